@@ -1,0 +1,57 @@
+#pragma once
+// The host: the only way the core reaches a front end.
+//
+// Long core operations (mounting files, page runs) report progress and let the
+// front end handle its pending events through this interface, and show the
+// few failure messages the design gives through it. The core never blocks on
+// the host and never assumes one exists: NullHost does nothing.
+//
+// Contract:
+//  - SetProgress(percent): 0..100, the gauge of the running command.
+//  - PumpMessages(): lets the front end repaint and handle pending input.
+//    The core calls it at most every ~50 ms (see ProgressThrottle).
+//  - ShowMessage(text): a plain message box (no caption) with an OK button.
+//  - ShowPrompt(text): a message box captioned with message 34 ("Prompt").
+//  All texts are in the system code page.
+
+#include <chrono>
+#include <string>
+
+namespace kelvaro {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  virtual void SetProgress(int percent) { (void)percent; }
+  virtual void PumpMessages() {}
+  virtual void ShowMessage(const std::string& text) { (void)text; }
+  virtual void ShowPrompt(const std::string& text) { (void)text; }
+};
+
+// A host that ignores everything; for tests and batch use.
+class NullHost final : public Host {};
+
+// Rate limiter for progress: Due() is true at most once per interval (and on
+// the first call), so a loop over millions of pages updates the gauge and
+// pumps messages about 20 times a second instead of once per page.
+class ProgressThrottle {
+ public:
+  explicit ProgressThrottle(std::chrono::milliseconds interval = std::chrono::milliseconds(50))
+      : interval_(interval) {}
+  bool Due() {
+    auto now = std::chrono::steady_clock::now();
+    if (first_ || now - last_ >= interval_) {
+      first_ = false;
+      last_ = now;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point last_{};
+  bool first_ = true;
+};
+
+}  // namespace kelvaro

@@ -1,0 +1,29 @@
+#pragma once
+// The page directory: a short summary of every page header of the mounted
+// file set, indexed by global page number, filled while the set is mounted.
+//
+// An entry is written only when its page is read in full during a mount, so
+// the entries of pages that could not be read keep what they held before
+// (zero at first). The directory grows to hold every page of the set.
+// Byte layout of the header fields: docs/formats/page-header.md.
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvaro {
+
+struct PageDirectoryEntry {
+  uint8_t headerVersion = 0;  // header byte 0
+  uint8_t pageType = 0;       // header byte 1 (1 data, 11 PFS, ...)
+  int32_t objectId = 0;       // bytes 24..27: object id (2000) or allocation-unit object part
+  int32_t pageid = 0;         // bytes 32..35: the page's number inside its file
+  int16_t fileId = 0;         // bytes 36..37: the file number the page claims
+  uint16_t slotcn = 0;        // bytes 22..23: number of slots
+  uint16_t indexId = 0;       // bytes 6..7: allocation-unit index part
+  uint8_t allocated = 0;      // from the PFS byte (bit 6), not the header
+  uint8_t typeFlags = 0;      // header byte 2
+};
+
+using PageDirectory = std::vector<PageDirectoryEntry>;
+
+}  // namespace kelvaro
