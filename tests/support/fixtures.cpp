@@ -1,0 +1,20 @@
+#include "support/fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace kelvaro::testing {
+
+std::string FixturesDir() {
+  if (const char* env = std::getenv("KELVARO_FIXTURES"); env != nullptr && *env != '\0') return env;
+  return KELVARO_FIXTURES_DEFAULT;
+}
+
+std::string FixturePath(const std::string& relative) {
+  std::filesystem::path p = std::filesystem::path(FixturesDir()) / relative;
+  std::error_code ec;
+  if (!std::filesystem::exists(p, ec)) return "";
+  return p.string();
+}
+
+}  // namespace kelvaro::testing
