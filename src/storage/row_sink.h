@@ -1,0 +1,28 @@
+#pragma once
+// RowSink: the two receivers of a finished row of a page parse.
+//
+// The page parser hands each decoded record to exactly one of them, in slot
+// order: rows of the version's catalog system tables go to StoreCatalogRow
+// while the catalog mode is on, every other row to AppendGridRow. `values`
+// holds one text per column descriptor, in descriptor order ("<NULL>" for a
+// NULL or absent column); it is reused for the next record, so a receiver
+// that keeps a row must copy it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/column_descriptor.h"
+
+namespace kelvaro {
+
+using RowValues = std::vector<std::string>;
+
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) = 0;
+  virtual void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) = 0;
+};
+
+}  // namespace kelvaro
