@@ -10,7 +10,14 @@
 // identity, byte for byte).
 //
 // TextConverter holds the iconv conversions. Characters that the system code
-// page cannot hold become "?". It is not thread-safe (one per thread).
+// page cannot hold become "?", and so does input that is not valid in its own
+// encoding (a lone UTF-16 surrogate, a byte the data code page leaves
+// undefined, such as 0x81 in CP1252); conversion then goes on with the next
+// character. Pure-ASCII input never reaches iconv (ASCII-compatible code
+// pages), and data equal to the system code page is copied byte for byte.
+// A code page name iconv does not know turns every non-ASCII character into
+// "?" rather than failing. It is not thread-safe (one per thread); it never
+// throws after construction.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +32,9 @@ struct CodePages {
   std::string data;    // iconv name of 8-bit column data
 };
 
-// Reads the locale and the two environment variables.
+// Reads the locale (calls setlocale(LC_ALL, "")) and the two environment
+// variables $KELVARO_CODEPAGE and $KELVARO_DATA_CODEPAGE; a name iconv does
+// not know is ignored.
 CodePages DetectCodePages();
 
 class TextConverter {
@@ -45,6 +54,10 @@ class TextConverter {
   // UTF-8 (the program's own literals, e.g. the trace prefix) to the system
   // code page, appended.
   void Utf8ToSystem(std::string_view text, std::string& out) const;
+  std::string Utf8ToSystem(std::string_view text) const;
+  // System code page to UTF-8 (for front ends that show texts), appended.
+  void SystemToUtf8(std::string_view text, std::string& out) const;
+  std::string SystemToUtf8(std::string_view text) const;
 
  private:
   struct Impl;

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/codepage.h"
+
+namespace kelvaro {
+namespace {
+
+// Code pages as the program would detect them with both variables set.
+CodePages PagesFromEnvironment(const char* system, const char* data) {
+  setenv("KELVARO_CODEPAGE", system, 1);
+  if (data != nullptr)
+    setenv("KELVARO_DATA_CODEPAGE", data, 1);
+  else
+    unsetenv("KELVARO_DATA_CODEPAGE");
+  CodePages pages = DetectCodePages();
+  unsetenv("KELVARO_CODEPAGE");
+  unsetenv("KELVARO_DATA_CODEPAGE");
+  return pages;
+}
+
+std::vector<uint8_t> Utf16(std::u16string_view text) {
+  std::vector<uint8_t> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(uint8_t(c & 0xFF));
+    bytes.push_back(uint8_t(c >> 8));
+  }
+  return bytes;
+}
+
+std::string FromUtf16(const TextConverter& tc, std::u16string_view text) {
+  auto bytes = Utf16(text);
+  std::string out;
+  tc.Utf16ToSystem(bytes.data(), bytes.size(), out);
+  return out;
+}
+
+std::string FromData(const TextConverter& tc, std::string_view bytes) {
+  std::string out;
+  tc.DataToSystem(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+  return out;
+}
+
+TEST(CodePages, EnvironmentChoosesSystemAndData) {
+  CodePages utf8 = PagesFromEnvironment("UTF-8", nullptr);
+  EXPECT_EQ(utf8.system, "UTF-8");
+  EXPECT_EQ(utf8.data, "CP1252");  // legacy column data on a UTF-8 system
+
+  CodePages ansi = PagesFromEnvironment("CP1252", nullptr);
+  EXPECT_EQ(ansi.system, "CP1252");
+  EXPECT_EQ(ansi.data, "CP1252");  // byte for byte
+
+  CodePages chinese = PagesFromEnvironment("UTF-8", "GBK");
+  EXPECT_EQ(chinese.data, "GBK");
+
+  CodePages unknown = PagesFromEnvironment("NO-SUCH-CODEPAGE", "NO-SUCH-EITHER");
+  EXPECT_NE(unknown.system, "NO-SUCH-CODEPAGE");
+  EXPECT_NE(unknown.data, "NO-SUCH-EITHER");
+}
+
+TEST(TextConverter, AnsiSystemTurnsUnmappableCharactersIntoQuestionMarks) {
+  TextConverter tc(PagesFromEnvironment("CP1252", nullptr));
+  // "A中é€B": the CJK character has no CP1252 form; é and € do.
+  EXPECT_EQ(FromUtf16(tc, u"A\u4E2D\u00E9\u20ACB"), "A?\xE9\x80" "B");
+  // A character outside the BMP (a surrogate pair) is one "?".
+  EXPECT_EQ(FromUtf16(tc, u"x\U0001F600y"), "x?y");
+  EXPECT_EQ(FromUtf16(tc, u"plain ascii"), "plain ascii");
+}
+
+TEST(TextConverter, InvalidUtf16DoesNotStopConversion) {
+  TextConverter tc(PagesFromEnvironment("UTF-8", nullptr));
+  const char16_t lone_low[] = {u'a', char16_t(0xDC00), u'b', 0};
+  const char16_t lone_high[] = {u'a', char16_t(0xD800), u'b', 0};
+  const char16_t high_at_end[] = {u'a', char16_t(0xD800), 0};
+  EXPECT_EQ(FromUtf16(tc, lone_low), "a?b");
+  EXPECT_EQ(FromUtf16(tc, lone_high), "a?b");
+  EXPECT_EQ(FromUtf16(tc, high_at_end), "a?");
+  EXPECT_EQ(FromUtf16(tc, u"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
+  // An odd last byte is ignored.
+  const uint8_t odd[] = {'h', 0, 'i', 0, 'x'};
+  std::string out = "keep:";
+  tc.Utf16ToSystem(odd, sizeof odd, out);
+  EXPECT_EQ(out, "keep:hi");
+}
+
+TEST(TextConverter, Utf8SystemReadsColumnDataInCp1252) {
+  TextConverter tc(PagesFromEnvironment("UTF-8", nullptr));
+  EXPECT_EQ(FromData(tc, "caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(FromData(tc, "\x80 5"), "\xE2\x82\xAC 5");
+  // 0x81 is undefined in CP1252: one "?", and the rest still converts.
+  EXPECT_EQ(FromData(tc, "a\x81\xE9z"), "a?\xC3\xA9z");
+  EXPECT_EQ(FromData(tc, "ascii only"), "ascii only");
+  std::string appended = "x";
+  tc.DataToSystem(nullptr, 0, appended);
+  EXPECT_EQ(appended, "x");
+}
+
+TEST(TextConverter, MultiByteDataCodePage) {
+  TextConverter tc(PagesFromEnvironment("UTF-8", "GBK"));
+  // "中文" in GBK, then a lone lead byte at the end.
+  EXPECT_EQ(FromData(tc, "\xD6\xD0\xCE\xC4!"), "\xE4\xB8\xAD\xE6\x96\x87!");
+  EXPECT_EQ(FromData(tc, "ok\xD6"), "ok?");
+  // A GBK character that CP1252 cannot hold is one "?", not two.
+  TextConverter ansi(PagesFromEnvironment("CP1252", "GBK"));
+  EXPECT_EQ(FromData(ansi, "a\xD6\xD0" "b"), "a?b");
+}
+
+TEST(TextConverter, EqualCodePagesCopyBytesUnchanged) {
+  TextConverter tc(PagesFromEnvironment("CP1252", "CP1252"));
+  std::string all;
+  for (int b = 1; b < 256; ++b) all.push_back(char(b));
+  EXPECT_EQ(FromData(tc, all), all);  // 0x81 included: taken byte for byte
+  TextConverter alias(CodePages{"WINDOWS-1252", "cp1252"});
+  EXPECT_EQ(FromData(alias, all), all);
+}
+
+TEST(TextConverter, ProgramLiteralsAndFrontEndTexts) {
+  TextConverter ansi(PagesFromEnvironment("CP1252", nullptr));
+  EXPECT_EQ(ansi.Utf8ToSystem("\xE4\xBF\xA1\xE6\x81\xAF:"), "??:");  // "信息:"
+  EXPECT_EQ(ansi.SystemToUtf8("caf\xE9"), "caf\xC3\xA9");
+  TextConverter gbk(PagesFromEnvironment("GBK", nullptr));
+  EXPECT_EQ(gbk.Utf8ToSystem("\xE4\xBF\xA1\xE6\x81\xAF:"), "\xD0\xC5\xCF\xA2:");
+  TextConverter utf8(PagesFromEnvironment("UTF-8", nullptr));
+  EXPECT_EQ(utf8.Utf8ToSystem("ok\xFF!"), "ok?!");
+}
+
+}  // namespace
+}  // namespace kelvaro
