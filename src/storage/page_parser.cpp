@@ -1,0 +1,151 @@
+#include "storage/page_parser.h"
+
+#include <exception>
+
+#include "catalog/value_decoder.h"
+#include "common/number_forms.h"
+#include "common/shared_values.h"
+#include "common/trace_log.h"
+#include "localisation/message_table.h"
+#include "storage/file_set.h"
+#include "storage/page_reader.h"
+#include "storage/record.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr std::string_view kNullText = "<NULL>";
+
+bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids) {
+  for (int32_t x : ids) {
+    if (x == id) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RowRoute ChooseRowRoute(std::string_view sqlVersion, bool catalogMode, int32_t objectId) {
+  bool catalogTable = false;
+  if (sqlVersion == "SQL2000") {
+    catalogTable = IsOneOf(objectId, {1, 3});
+  } else if (sqlVersion == "SQL2005") {
+    catalogTable = IsOneOf(objectId, {41, 13, 5, 34, 7, 4});
+  } else if (sqlVersion == "SQL2008") {
+    catalogTable = IsOneOf(objectId, {41, 3, 5, 34, 7});
+  } else {
+    return RowRoute::kNowhere;
+  }
+  return catalogTable && catalogMode ? RowRoute::kCatalogStore : RowRoute::kGrid;
+}
+
+bool SkipsPage(const PageSkipOptions& skip, int32_t page) {
+  if (skip.skipPagesUpToOn && StrToInt(skip.skipPagesUpTo) >= page) return true;
+  if (skip.skipPageListOn) {
+    std::string needle = "|" + std::to_string(page) + "|";
+    if (TrimControl(skip.skipPageList).find(needle) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDescriptors& columns,
+                               const TextConverter& text, RowRoute route, int32_t objectId,
+                               RowSink& sink, RowValues& values) {
+  PageParseStats stats;
+  stats.slots = slotCount;
+  values.resize(columns.size());
+  const size_t columnCount = columns.size();
+
+  for (int32_t slot = 0; slot < int32_t(slotCount); ++slot) {
+    const uint16_t start = SlotOffset(page, slot);
+    if (!IsUsableSlotOffset(start)) {
+      ++stats.skippedSlots;
+      continue;
+    }
+    RecordLayout layout;
+    if (ReadRecordLayout(page, start, layout) != RecordCheck::kOk) {
+      ++stats.skippedSlots;
+      continue;
+    }
+    // Reads are bounds-checked, so nothing here is expected to throw; a fault
+    // all the same (a decoder or receiver failing) drops this record only.
+    try {
+      for (size_t i = 0; i < columnCount; ++i) {
+        const ColumnDescriptor& column = columns[i];
+        const ColumnBytes located = LocateColumn(page, layout, column);
+        std::string& cell = values[i];
+        switch (located.kind) {
+          case ColumnBytes::kNull:
+            cell.assign(kNullText);
+            break;
+          case ColumnBytes::kEmpty:
+            cell.clear();
+            break;
+          case ColumnBytes::kStored:
+            DecodeColumnValue(column, located.n, located.complex, located.bytes, text, cell);
+            break;
+        }
+      }
+      switch (route) {
+        case RowRoute::kCatalogStore:
+          sink.StoreCatalogRow(objectId, columns, values);
+          break;
+        case RowRoute::kGrid:
+          sink.AppendGridRow(columns, values);
+          break;
+        case RowRoute::kNowhere:
+          break;
+      }
+      ++stats.rows;
+    } catch (const std::exception&) {
+      ++stats.droppedSlots;
+    }
+  }
+  return stats;
+}
+
+std::string PageTraceLine(int32_t objectId, std::string_view dataPageText, int64_t pageInFile,
+                          std::string_view fileIdText, int32_t fileId, int32_t slotCount) {
+  std::string line = std::to_string(objectId);
+  line += dataPageText;
+  line += std::to_string(pageInFile);
+  line += fileIdText;
+  line += std::to_string(fileId);
+  line += "slotcn";
+  line += std::to_string(slotCount);
+  return line;
+}
+
+bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page, PageParseStats* stats) {
+  PageBuffer buffer;
+  if (!ReadPage(context.files, page, buffer)) return false;
+
+  // Slot count and file id come from the directory, as the mount recorded
+  // them; a page the directory does not cover counts as an empty entry.
+  PageDirectoryEntry entry;
+  if (page >= 0 && size_t(page) < context.files.directory.size()) entry = context.files.directory[size_t(page)];
+
+  WriteTrace(context.trace,
+             PageTraceLine(objectId, MessageText(context.messages, 28), LocatePage(context.files, page).page,
+                           MessageText(context.messages, 29), entry.fileId, entry.slotcn));
+
+  PageParseStats result;
+  result.slots = entry.slotcn;
+  // The skip options are tested for every slot; as their answer is the same
+  // for every slot of the page, it is taken once, before the first slot (and
+  // not at all for a page without slots). A SkipPagesUpTo text that is no
+  // integer throws ConversionError out of here, outside any record guard.
+  if (entry.slotcn > 0 && SkipsPage(context.skip, page)) {
+    result.skippedPage = true;
+  } else {
+    RowValues values(context.columns.size());
+    result = ParsePageBuffer(ByteView{buffer.data(), buffer.size()}, entry.slotcn, context.columns, context.text,
+                             ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, objectId),
+                             objectId, context.sink, values);
+  }
+  if (stats != nullptr) *stats = result;
+  return true;
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,114 @@
+#pragma once
+// ParsePage: one data page of the file set to finished rows.
+//
+// ParsePage reads global page n (ReadPage), writes one trace line for it,
+// and hands the page to ParsePageBuffer, which walks the slot array, takes
+// every record of kind 0 or 1 apart (record.h), turns each column named by
+// the column descriptors into text (DecodeColumnValue) and hands each
+// finished row to exactly one receiver of the RowSink, in slot order:
+// StoreCatalogRow for the version's catalog system tables while the catalog
+// mode is on, AppendGridRow otherwise (see ChooseRowRoute).
+//
+// A record that cannot be taken apart (unusable slot entry, other record
+// kind, lengths past the page, more than 255 variable columns) is skipped;
+// a fault raised while a record is decoded or handed on drops that record.
+// Both are counted in PageParseStats, never reported as errors. Columns that
+// lie outside the page or the value buffer are never read (record.h).
+//
+// Cost: the page is read once; nothing is allocated per record beyond what a
+// decoded text needs (the RowValues texts are reused, record by record).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "catalog/column_descriptor.h"
+#include "common/bytes.h"
+#include "storage/page.h"
+#include "storage/row_sink.h"
+
+namespace kelvaro {
+
+struct FileSet;
+struct MessageTables;
+struct SharedValues;
+class TextConverter;
+class TraceLog;
+
+// The two page-skip options of the expert options, as the user typed them.
+//  - SkipPagesUpTo: while on, pages whose number is at or below the integer
+//    in `skipPagesUpTo` give no rows. The text is converted when a page with
+//    slots is parsed; a text that is no integer raises ConversionError out of
+//    ParsePage.
+//  - SkipPageList: while on, page n gives no rows when the text, trimmed of
+//    codes 0..32, contains "|" n "|" (e.g. "|77|1203|").
+// Skipped pages are still read and traced.
+struct PageSkipOptions {
+  bool skipPagesUpToOn = false;
+  std::string skipPagesUpTo;
+  bool skipPageListOn = false;
+  std::string skipPageList;
+};
+
+// Where the finished rows of a page go.
+enum class RowRoute {
+  kCatalogStore,  // RowSink::StoreCatalogRow
+  kGrid,          // RowSink::AppendGridRow
+  kNowhere,       // unknown version text: rows are decoded but not handed on
+};
+
+// Catalog system tables per version: "SQL2000" objects 1 and 3; "SQL2005"
+// 41, 13, 5, 34, 7, 4; "SQL2008" 41, 3, 5, 34, 7. Their rows go to the
+// catalog store while `catalogMode` is on; every other row of the three
+// versions goes to the grid; with any other version text, nowhere.
+RowRoute ChooseRowRoute(std::string_view sqlVersion, bool catalogMode, int32_t objectId);
+
+// True when the skip options pass over page `page`. Throws ConversionError
+// when SkipPagesUpTo is on and its text is no integer.
+bool SkipsPage(const PageSkipOptions& skip, int32_t page);
+
+// What happened to the slots of one page.
+struct PageParseStats {
+  int32_t slots = 0;          // slot count from the page directory
+  int32_t rows = 0;           // rows handed on (or decoded, for kNowhere)
+  int32_t skippedSlots = 0;   // unusable entries and records not taken apart
+  int32_t droppedSlots = 0;   // records dropped by a fault while decoding/handing on
+  bool skippedPage = false;   // the skip options passed over the page
+};
+
+// Everything ParsePage needs, by reference. The caller owns all of it.
+struct PageParseContext {
+  const FileSet& files;                 // mounted set with its page directory
+  const ColumnDescriptors& columns;     // built for the object being read
+  const SharedValues& shared;           // SqlVersion, CatalogMode
+  const PageSkipOptions& skip;
+  TraceLog& trace;
+  const TextConverter& text;
+  const MessageTables& messages;        // messages 28 "data page", 29 "file Id"
+  RowSink& sink;
+};
+
+// The record-splitting core, on a page already in memory: slots 0 to
+// slotCount - 1 of `page`. `values` is resized to one text per descriptor
+// and reused for every record; each handed-on row holds one text per
+// descriptor ("<NULL>" for a NULL or absent column, the empty text for a
+// zero-length value or a column of a type that is not decoded).
+PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDescriptors& columns,
+                               const TextConverter& text, RowRoute route, int32_t objectId,
+                               RowSink& sink, RowValues& values);
+
+// The trace line of a page: object id, message 28, the page number inside its
+// file, message 29, the file id, "slotcn", the slot count, joined with
+// nothing between them ("3data page120file Id1slotcn45" in English).
+std::string PageTraceLine(int32_t objectId, std::string_view dataPageText, int64_t pageInFile,
+                          std::string_view fileIdText, int32_t fileId, int32_t slotCount);
+
+// Reads global page `page` of the set and parses it for object `objectId`.
+// Returns false only when the page could not be read in full (nothing is
+// traced then). The slot count and file id come from the page's directory
+// entry (a zero entry when the directory has none for `page`). `stats`, when
+// given, receives what happened to the slots.
+bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page,
+               PageParseStats* stats = nullptr);
+
+}  // namespace kelvaro

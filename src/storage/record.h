@@ -1,0 +1,104 @@
+#pragma once
+// Records on a data page: the slot array, the record layout, and where each
+// column of a record lies.
+//
+// Byte layout: docs/formats/record.md. Everything here reads only bytes inside
+// the page view it is given; a record whose layout reaches past the page is
+// refused, and a column whose bytes would lie outside the page (or outside
+// the value buffer the decoder accepts) is reported as absent, never read.
+// Nothing here allocates: a RecordLayout keeps offsets into the page, not
+// copies of it. The page parser, the deleted-row parser and the log viewer's
+// page reader share these rules.
+
+#include <cstdint>
+#include <string>
+
+#include "catalog/column_descriptor.h"
+#include "common/bytes.h"
+
+namespace kelvaro {
+
+// Largest value, in bytes, that is handed to the value decoder in one piece.
+constexpr int32_t kValueBufferSize = 8101;
+
+// Offset of the record of slot k, from the slot array at the end of the page
+// (entry k at 8190 - 2k). 0 when the entry would lie before the page start
+// (k > 4095) or outside `page`, which callers treat like an unusable entry.
+uint16_t SlotOffset(ByteView page, int32_t slot);
+
+// A slot entry R is usable when 1 <= R <= 8190.
+inline bool IsUsableSlotOffset(uint32_t offset) { return offset >= 1 && offset <= 8190; }
+
+// The 8 bits of a status byte as a text of "0"/"1", least significant bit
+// first (character i is bit i - 1).
+std::string StatusBits(uint8_t status);
+
+// The null bitmap as a text: 8 characters per byte, each byte least
+// significant bit first. Column j is NULL when character j (1-based) is "1".
+std::string NullBits(ByteView bitmap);
+
+// Record kind: bits 1 to 3 of status byte A (0 primary, 1 forwarded ...).
+inline int RecordKind(uint8_t status) { return (status >> 1) & 7; }
+// Only kinds 0 and 1 carry rows the parser decodes.
+inline bool IsParsedRecordKind(uint8_t status) { return RecordKind(status) <= 1; }
+// Bit 5: the record stores variable-length columns.
+inline bool HasVariableColumns(uint8_t status) { return (status & 0x20) != 0; }
+
+// Where the parts of one record lie, as page offsets.
+struct RecordLayout {
+  uint32_t start = 0;           // R: the record's offset in the page
+  uint8_t status = 0;           // status byte A
+  uint16_t fixedEnd = 0;        // M: end of the fixed part, counted from R
+  uint16_t columnCount = 0;     // N
+  uint32_t bitmapAt = 0;        // page offset of the null bitmap
+  uint32_t bitmapBytes = 0;     // NB = ceil(N / 8)
+  uint16_t variableCount = 0;   // V (read whatever bit 5 says)
+  uint32_t endOffsetsAt = 0;    // page offset of the end-offset array (2V bytes)
+  uint32_t variableStart = 0;   // VS: page offset where variable column 1 begins
+};
+
+enum class RecordCheck {
+  kOk,
+  kNoStatusByte,       // R lies outside the page
+  kOtherKind,          // record kind other than 0 and 1
+  kPastPage,           // M, N, the bitmap or V reach past the page
+  kTooManyVariables,   // V > 255
+};
+
+// Reads the layout of the record at page offset `start`. Anything but kOk
+// means the record is not taken apart. The end-offset array itself may reach
+// past the page: such entries are handled per column (see LocateColumn).
+RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout);
+
+// True when character `colorder` (1-based) of the record's NullBits is "1",
+// or when `colorder` lies outside that text (the column is absent).
+bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t colorder);
+
+// How the parser locates a column of a given type code.
+enum class TypeClass { kFixed, kVariable, kOther };
+TypeClass TypeClassOf(int32_t xtype);
+
+// One column of one record, located.
+struct ColumnBytes {
+  enum Kind {
+    kNull,    // "<NULL>": NULL, absent, or out of range
+    kEmpty,   // the empty text: zero-length value, or not decoded
+    kStored,  // `bytes` go to the decoder with `n` and `complex`
+  };
+  Kind kind = kNull;
+  ByteView bytes;
+  int32_t n = 0;        // stored length of a variable value, 0 for a fixed one
+  int32_t complex = 0;  // 1 when the variable column's end offset has bit 7 set
+};
+
+// Locates column `column` in the record. Rules, in order:
+//  - colorder outside the null bitmap or its bit set: kNull;
+//  - variable class: bit 5 of the status clear, index E = |xoffset| < 1 or
+//    E > V: kNull; start >= stop: kEmpty; a stop past the page, an end-offset
+//    entry lying past the page, or more than kValueBufferSize bytes: kEmpty;
+//  - fixed class: negative xoffset or length, xoffset + length > M, the bytes
+//    past the page, or more than kValueBufferSize bytes: kNull;
+//  - other class: kEmpty (never decoded, never another record's text).
+ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const ColumnDescriptor& column);
+
+}  // namespace kelvaro
