@@ -65,4 +65,8 @@ size_t DataFile::ReadAt(int64_t offset, uint8_t* buffer, size_t length) const {
   return done;
 }
 
+void DataFile::AdviseSequential() const {
+  if (fd_ >= 0) ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 }  // namespace kelvaro

@@ -37,6 +37,8 @@ class DataFile {
   // Reads up to `length` bytes at `offset`; returns the count read (0 when
   // closed, the offset is negative, or nothing could be read).
   size_t ReadAt(int64_t offset, uint8_t* buffer, size_t length) const;
+  // Tells the system the file will be read from start to end.
+  void AdviseSequential() const;
 
  private:
   int fd_ = -1;

@@ -24,6 +24,13 @@ struct PageDirectoryEntry {
   uint8_t typeFlags = 0;      // header byte 2
 };
 
+static_assert(sizeof(PageDirectoryEntry) == 20, "a directory entry takes 20 bytes per page");
+
+// Growable: MountFileSet sizes it to the set's TotalPages.
 using PageDirectory = std::vector<PageDirectoryEntry>;
+
+// Copies the header fields of one full page (8192 bytes at `page`) into
+// `entry`: every field but `allocated`, which only PFS pages write.
+void ReadDirectoryEntry(const uint8_t* page, PageDirectoryEntry& entry);
 
 }  // namespace kelvaro

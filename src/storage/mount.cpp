@@ -1,0 +1,143 @@
+#include "storage/mount.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "common/number_forms.h"
+#include "storage/page.h"
+#include "storage/pfs.h"
+#include "storage/torn_bits.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int kMessageOpenError = 23;
+constexpr int kMessagePfsError = 24;
+constexpr uint8_t kPfsPageType = 11;
+// Pages per sequential read of the directory pass (2 MB).
+constexpr int64_t kBlockPages = 256;
+
+// The resources one directory pass shares across files.
+struct DirectoryPass {
+  bool readPfsAllocation;
+  const MessageTables& messages;
+  Host& host;
+  ProgressThrottle throttle;
+  std::unique_ptr<uint8_t[]> block;
+  PageBuffer pfsPage;
+};
+
+void Fail(FileSet& files) {
+  files.CloseFiles();
+  files.PageBases.clear();
+  files.TotalPages = 0;
+}
+
+// The directory step for one page read in full.
+void DirectoryStep(const uint8_t* page, int32_t globalPage, FileSet& files, DirectoryPass& pass) {
+  PageDirectoryEntry& entry = files.directory[size_t(globalPage)];
+  ReadDirectoryEntry(page, entry);
+  if (pass.readPfsAllocation && entry.pageType == kPfsPageType && IsPfsPageNumber(entry.pageid)) {
+    std::copy(page, page + kPageSize, pass.pfsPage.begin());
+    RestoreTornBits(pass.pfsPage);
+    if (!ParsePfsPage(pass.pfsPage, globalPage, files.directory)) {
+      ++files.pfsFailures;
+      pass.host.ShowMessage(MessageText(pass.messages, kMessagePfsError));
+    }
+  }
+}
+
+// Reads pages 0 .. pageCount-1 of `file` in large sequential blocks and runs
+// the directory step for each page read in full.
+void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSet& files, DirectoryPass& pass) {
+  uint8_t* block = pass.block.get();
+  for (int64_t first = 0; first < pageCount; first += kBlockPages) {
+    int64_t pages = std::min<int64_t>(kBlockPages, pageCount - first);
+    size_t want = size_t(pages * kPageSize);
+    size_t got = file.ReadAt(first * kPageSize, block, want);
+    for (int64_t i = 0; i < pages; ++i) {
+      uint8_t* page = block + i * kPageSize;
+      size_t end = size_t((i + 1) * kPageSize);
+      // A block cut short by a read error gets its remaining pages one by one.
+      bool full = end <= got || (got < want && file.ReadAt((first + i) * kPageSize, page, kPageSize) == kPageSize);
+      if (full) {
+        DirectoryStep(page, int32_t(base + first + i), files, pass);
+      } else {
+        ++files.unreadPages;
+      }
+    }
+    if (pass.throttle.Due()) {
+      pass.host.SetProgress(ProgressPercent(first + pages, pageCount));
+      pass.host.PumpMessages();
+    }
+  }
+  pass.host.SetProgress(100);
+}
+
+}  // namespace
+
+bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& versionChoice, SharedValues& shared,
+                  const MessageTables& messages, Host& host) {
+  Fail(files);
+  files.unreadPages = 0;
+  files.pfsFailures = 0;
+  files.versionWord = 0;
+
+  std::string primaryPath(TrimControl(request.primaryPath));
+  if (!files.PrimaryFile.Open(primaryPath)) {
+    host.ShowMessage(MessageText(messages, kMessageOpenError));
+    return false;
+  }
+  files.versionWord = DetectVersion(files.PrimaryFile, versionChoice);
+  if (request.forcedVersion) versionChoice = *request.forcedVersion;
+  shared.SqlVersion = SqlVersionText(versionChoice);
+
+  files.SecondaryFiles.reserve(request.secondaryPaths.size());
+  for (const std::string& path : request.secondaryPaths) {
+    DataFile file;
+    if (!file.Open(path)) {
+      Fail(files);
+      host.ShowMessage(MessageText(messages, kMessageOpenError) + path);
+      return false;
+    }
+    files.SecondaryFiles.push_back(std::move(file));
+  }
+
+  // Page counts and bases; a set beyond the 32-bit page space is refused.
+  std::vector<int32_t> counts;
+  int64_t total = 0;
+  for (int f = 0; f < files.FileCount(); ++f) {
+    const DataFile& file = *files.File(f);
+    int64_t count = PageCountForSize(file.SizeBytes());
+    if (total + count > std::numeric_limits<int32_t>::max()) {
+      std::string path = f == 0 ? std::string() : file.path();
+      Fail(files);
+      host.ShowMessage(MessageText(messages, kMessageOpenError) + path);
+      return false;
+    }
+    if (f > 0) files.PageBases.push_back(int32_t(total));
+    counts.push_back(int32_t(count));
+    total += count;
+  }
+  files.TotalPages = int32_t(total);
+
+  // Exactly one entry per page; entries that exist keep their content.
+  if (files.directory.capacity() < size_t(total)) files.directory.reserve(size_t(total));
+  files.directory.resize(size_t(total));
+
+  DirectoryPass pass{request.readPfsAllocation, messages, host, ProgressThrottle(),
+                     std::make_unique<uint8_t[]>(size_t(kBlockPages * kPageSize)), PageBuffer{}};
+  for (int f = 0; f < files.FileCount(); ++f) {
+    const DataFile& file = *files.File(f);
+    int32_t base = f == 0 ? 0 : files.PageBases[size_t(f - 1)];
+    host.SetProgress(0);
+    file.AdviseSequential();
+    FillDirectory(file, counts[size_t(f)], base, files, pass);
+  }
+  return true;
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,46 @@
+#pragma once
+// MountFileSet: opens a database's data files as one page space and fills the
+// page directory.
+//
+// Steps: close whatever `files` held; open the primary file (its path trimmed
+// of leading and trailing codes 0..32) read-only with an exclusive lock; read
+// its version word (DetectVersion), which moves `versionChoice`; a forced
+// version then replaces the choice; SqlVersion is settled from the choice.
+// Then every secondary file is opened the same way, in order (paths used as
+// given). PageBases and TotalPages follow from the page counts, the directory
+// is sized to TotalPages, and every page of every file is read once,
+// sequentially in large blocks: each page read in full writes its directory
+// entry (header fields); a page not read in full leaves its entry as it was.
+// With `readPfsAllocation` (the "do not count free pages" option), each PFS
+// page (type 11 at a PFS page number) also sets the `allocated` flags of the
+// pages it covers.
+//
+// Failures go out through the host: a file that cannot be opened or locked
+// shows message 23 (followed directly by the path for a secondary file), the
+// files opened before it are closed again and false is returned; a PFS page
+// whose slot 0 is out of range shows message 24 and the mount goes on.
+// Progress (0..100, per file) and message pumping happen at most every ~50 ms.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/host.h"
+#include "common/shared_values.h"
+#include "localisation/message_table.h"
+#include "storage/file_set.h"
+#include "storage/version.h"
+
+namespace kelvaro {
+
+struct MountRequest {
+  std::string primaryPath;                  // the chosen primary file
+  std::vector<std::string> secondaryPaths;  // the secondary files, in the order added
+  bool readPfsAllocation = false;           // mark allocated pages from the PFS pages
+  std::optional<VersionChoice> forcedVersion;  // overrides the detected version
+};
+
+bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& versionChoice, SharedValues& shared,
+                  const MessageTables& messages, Host& host);
+
+}  // namespace kelvaro
