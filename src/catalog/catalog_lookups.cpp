@@ -1,0 +1,130 @@
+#include "catalog/catalog_lookups.h"
+
+#include <utility>
+
+namespace kelvaro {
+namespace {
+
+// Runs `visit` over the rowset array of the layout, in array order.
+template <typename Visit>
+void ForEachRowset(const CatalogStore& store, std::string_view sqlVersion, Visit&& visit) {
+  if (sqlVersion == "SQL2005") {
+    for (const RowsetRow2005& r : store.RowsetRows2005) visit(r.rowsetid, r.idmajor, r.idminor);
+  } else if (sqlVersion == "SQL2008") {
+    for (const RowsetRow2008& r : store.RowsetRows2008) visit(r.rowsetid, r.idmajor, r.idminor);
+  }
+}
+
+const std::vector<AllocUnitRow>* AllocUnitsOf(const CatalogStore& store, std::string_view sqlVersion) {
+  if (sqlVersion == "SQL2005") return &store.AllocUnitRows2005;
+  if (sqlVersion == "SQL2008") return &store.AllocUnitRows2008;
+  return nullptr;
+}
+
+}  // namespace
+
+int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId) {
+  int32_t best = kBaseRowsetIndexBound;
+  int64_t result = 0;
+  ForEachRowset(store, sqlVersion, [&](int64_t rowsetId, int32_t idmajor, int32_t idminor) {
+    if (idmajor == objectId && idminor < best) {
+      best = idminor;
+      result = rowsetId;
+    }
+  });
+  return result;
+}
+
+void SelectionSortByKey(std::vector<int64_t>& ids, std::vector<int32_t>& keys) {
+  const std::size_t n = ids.size() < keys.size() ? ids.size() : keys.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t j = i;
+    for (std::size_t k = i + 1; k < n; ++k) {
+      if (keys[k] < keys[j]) j = k;
+    }
+    if (j != i) {
+      std::swap(ids[i], ids[j]);
+      std::swap(keys[i], keys[j]);
+    }
+  }
+}
+
+void AppendObjectRowsets(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+                         std::vector<int64_t>& partitions) {
+  std::vector<int64_t> ids;
+  std::vector<int32_t> keys;
+  ForEachRowset(store, sqlVersion, [&](int64_t rowsetId, int32_t idmajor, int32_t idminor) {
+    if (idmajor == objectId) {
+      ids.push_back(rowsetId);
+      keys.push_back(idminor);
+    }
+  });
+  SelectionSortByKey(ids, keys);
+  partitions.insert(partitions.end(), ids.begin(), ids.end());
+}
+
+void ListObjectRowsets(CatalogStore& store, std::string_view sqlVersion, int32_t objectId) {
+  AppendObjectRowsets(store, sqlVersion, objectId, store.PartitionList);
+}
+
+int64_t FindAllocUnit(const CatalogStore& store, std::string_view sqlVersion, int64_t rowsetId) {
+  const std::vector<AllocUnitRow>* units = AllocUnitsOf(store, sqlVersion);
+  if (units == nullptr) return 0;
+  // One pass: the lowest type in 1..10 wins, the first entry of it in array
+  // order; the same unit as trying type 1, then 2, ... each in array order.
+  int32_t bestType = kLastAllocUnitType + 1;
+  int64_t result = 0;
+  for (const AllocUnitRow& u : *units) {
+    if (u.ownerid == rowsetId && u.type >= kFirstAllocUnitType && u.type < bestType) {
+      bestType = u.type;
+      result = u.auid;
+    }
+  }
+  return result;
+}
+
+AllocUnitParts SplitAllocUnitId(int64_t allocUnitId) {
+  const uint64_t bits = static_cast<uint64_t>(allocUnitId);
+  AllocUnitParts parts;
+  parts.objectPart = static_cast<int32_t>(static_cast<uint32_t>((bits >> 16) & 0xFFFFFFFFu));
+  parts.indexPart = static_cast<int16_t>(static_cast<uint16_t>(bits >> 48));
+  return parts;
+}
+
+std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, std::string_view sqlVersion,
+                                            std::string_view name) {
+  std::optional<ObjectMatch> match;
+  if (sqlVersion == "SQL2000") {
+    for (const ObjectRow& o : store.ObjectRows) {
+      if (o.name == name) match = ObjectMatch{o.xtype, o.id};
+    }
+  } else if (sqlVersion == "SQL2005" || sqlVersion == "SQL2008") {
+    for (const SchObjRow& o : store.SchObjRows) {
+      if (o.name == name) match = ObjectMatch{o.type, o.id};
+    }
+  }
+  return match;
+}
+
+const RowsetColumnRow* FindRowsetColumn(const CatalogStore& store, int64_t rowsetId, int32_t rowsetColId) {
+  for (const RowsetColumnRow& r : store.RowsetColumnRows) {
+    if (r.rowsetid == rowsetId && r.rowsetcolid == rowsetColId) return &r;
+  }
+  return nullptr;
+}
+
+const HobtColumnRow* FindHobtColumn(const CatalogStore& store, int64_t hobtId, int32_t hobtColumnId) {
+  for (const HobtColumnRow& h : store.HobtColumnRows) {
+    if (h.hobtid == hobtId && h.hobtcolumnid == hobtColumnId) return &h;
+  }
+  return nullptr;
+}
+
+const RsColRow* FindRsCol(const CatalogStore& store, int64_t rsid, int32_t rscolid) {
+  for (const RsColRow& r : store.RsColRows) {
+    if (r.rsid == rsid && r.rscolid == rscolid) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace kelvaro

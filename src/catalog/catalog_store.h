@@ -1,0 +1,288 @@
+#pragma once
+// CatalogStore: the recovered rows of the SQL Server system tables.
+//
+// The page parser hands every decoded row of a catalog system table to
+// StoreCatalogRow, which converts its texts into one typed record and appends
+// it to the array of that table and on-disk layout. The store reads no pages;
+// the catalog scan chooses the pages and the column descriptors, and empties
+// each array (ClearCatalogTable) before it loads that table.
+//
+// Every array is a growable vector; its size is the number of entries in use
+// (the "counter" of the table, e.g. ColParCount == ColParRows.size()). A scan
+// empties the array and refills it from index 0, so no entry of an earlier
+// file survives a new load.
+//
+// Field conversion, for every stored field:
+//   int32 fields   ParseCatalogInt   ("<NULL>", "" or unparsable -> -10)
+//   int64 fields   ParseCatalogInt64 (the same rule, 64 bits)
+//   text fields    the text itself, cut to its first 255 characters
+// -10 is the catalog's marker for a missing value; lookups compare stored
+// values as they are.
+//
+// Two arrays are the catalog the rest of the program reads: ColumnRows (one
+// ColumnDescriptor per column of every object) and ObjectRows (one record per
+// object). Under "SQL2000" both are filled here from objects 3 and 1; under
+// "SQL2005" / "SQL2008" the catalog scan derives them from the raw arrays.
+//
+// Which object ids are stored, per layout:
+//   "SQL2000"  3 -> ColumnRows, 1 -> ObjectRows (by column name)
+//   "SQL2005"  41 -> ColParRows, 13 -> HobtColumnRows, 5 -> RowsetRows2005,
+//              4 -> RowsetColumnRows, 7 -> AllocUnitRows2005,
+//              34 -> SchObjRows (by column name)
+//   "SQL2008"  41 -> ColParRows, 3 -> RsColRows, 5 -> RowsetRows2008,
+//              7 -> AllocUnitRows2008, 34 -> SchObjRows (by column name)
+// Positional arrays take field p from the p-th text of the row; a row shorter
+// than an array's highest position reads "<NULL>" (so -10) for what is
+// missing. By-name arrays match each column's trimmed descriptor name.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/column_descriptor.h"
+#include "storage/row_sink.h"
+
+namespace kelvaro {
+
+// Texts kept in catalog records are cut to this many characters.
+inline constexpr std::size_t kCatalogTextLimit = 255;
+
+// One object (object 1 under "SQL2000", filled by column name; under
+// "SQL2005"/"SQL2008" the scan copies name, id, xtype and crdate from
+// SchObjRows). Readers use name, id and xtype; the rest is carried.
+struct ObjectRow {
+  std::string name;
+  int32_t id = 0;
+  std::string xtype;  // object type text as stored, e.g. "U " or "S "
+  int32_t uid = 0;
+  int32_t info = 0;
+  int32_t status = 0;
+  int32_t base_schema_ver = 0;
+  int32_t replinfo = 0;
+  int32_t parent_obj = 0;
+  std::string crdate;
+  int32_t ftcatid = 0;
+};
+
+// Column parameter row (object 41, "SQL2005" and "SQL2008"), positions 0-15.
+struct ColParRow {
+  int32_t id = 0;  // object id
+  int32_t number = 0;
+  int32_t colid = 0;
+  std::string name;
+  int32_t xtype = 0;
+  int32_t utype = 0;
+  int32_t length = 0;
+  int32_t prec = 0;
+  int32_t scale = 0;
+  int32_t collationid = 0;
+  int32_t status = 0;
+  int32_t maxinrow = 0;
+  int32_t xmlns = 0;
+  int32_t dflt = 0;
+  int32_t chk = 0;
+  std::string idtval;
+};
+
+// Hobt column row (object 13, "SQL2005"), positions 0-14.
+struct HobtColumnRow {
+  int64_t hobtid = 0;
+  int32_t hobtcolumnid = 0;
+  int32_t status = 0;
+  int32_t ordkey = 0;
+  int32_t xtype = 0;
+  int32_t length = 0;
+  int32_t prec = 0;
+  int32_t scale = 0;
+  int32_t collationid = 0;
+  int32_t offsetleaf = 0;
+  int32_t offsetint = 0;
+  int32_t bitposleaf = 0;
+  int32_t bitposint = 0;
+  int32_t nullbitleaf = 0;
+  int32_t nullbitint = 0;
+};
+
+// Rowset row (object 5, "SQL2005"), positions 0-7. idmajor is the object id,
+// idminor the index id.
+struct RowsetRow2005 {
+  int64_t rowsetid = 0;
+  int32_t ownertype = 0;
+  int32_t idmajor = 0;
+  int32_t idminor = 0;
+  int32_t numpart = 0;
+  int32_t status = 0;
+  int32_t fgidfs = 0;
+  int64_t rcrows = 0;
+};
+
+// Rowset row (object 5, "SQL2008"): positions 0-7 as under "SQL2005", then
+// 8-12 int32, 13-14 text, 15 int32. Positions 8-15 are carried, never read;
+// their kinds are the record's, not those of the columns at these positions.
+struct RowsetRow2008 {
+  int64_t rowsetid = 0;
+  int32_t ownertype = 0;
+  int32_t idmajor = 0;
+  int32_t idminor = 0;
+  int32_t numpart = 0;
+  int32_t status = 0;
+  int32_t fgidfs = 0;
+  int64_t rcrows = 0;
+  int32_t cmprlevel = 0;   // position 8
+  int32_t fillfact = 0;    // position 9
+  int32_t maxnullbit = 0;  // position 10
+  int32_t maxleaf = 0;     // position 11
+  int32_t maxint = 0;      // position 12
+  std::string minleaf;     // position 13
+  std::string minint;      // position 14
+  int32_t rsguid = 0;      // position 15
+};
+
+// Rowset column row (object 4, "SQL2005"), positions 0-5.
+struct RowsetColumnRow {
+  int64_t rowsetid = 0;
+  int32_t rowsetcolid = 0;
+  int32_t hobtcolid = 0;
+  int32_t status = 0;
+  int64_t rcmodified = 0;
+  int32_t maxinrowlen = 0;
+};
+
+// Rowset column row (object 3, "SQL2008"), positions 0-13.
+struct RsColRow {
+  int64_t rsid = 0;
+  int32_t rscolid = 0;
+  int32_t hbcolid = 0;
+  int64_t rcmodified = 0;
+  int32_t ti = 0;
+  int32_t cid = 0;
+  int32_t ordkey = 0;
+  int32_t maxinrowlen = 0;
+  int32_t status = 0;
+  int32_t offset = 0;
+  int32_t nullbit = 0;
+  int32_t bitpos = 0;
+  std::string colguid;
+  int32_t dbfragid = 0;
+};
+
+// Allocation-unit row (object 7): positions 0-10 under "SQL2005", 0-11
+// under "SQL2008" (dbfragid). Readers use auid, type and ownerid only. The
+// descriptors of object 7 come from the database's own column rows, so a
+// row may be shorter than 11/12 values; missing positions read -10 / "<NULL>".
+struct AllocUnitRow {
+  int64_t auid = 0;     // 0 allocation-unit id
+  int32_t type = 0;     // 1 unit type (1 in-row data, 2 large objects, 3 row overflow)
+  int64_t ownerid = 0;  // 2 owner rowset id
+  int32_t status = 0;   // 3
+  int32_t fgid = 0;     // 4
+  std::string pgfirst;     // 5
+  std::string pgroot;      // 6
+  std::string pgfirstiam;  // 7
+  int64_t pcused = 0;      // 8
+  int64_t pcdata = 0;      // 9
+  int64_t pcreserved = 0;  // 10
+  int32_t dbfragid = 0;    // 11, "SQL2008" only (0 under "SQL2005")
+};
+
+// Schema object row (object 34, "SQL2005" and "SQL2008"), filled by column
+// name. Readers use id, name, type and created.
+struct SchObjRow {
+  int32_t id = 0;
+  std::string name;
+  int32_t nsid = 0;
+  int32_t nsclass = 0;
+  int32_t status = 0;
+  std::string type;  // object type text as stored, e.g. "U "
+  int32_t pid = 0;
+  int32_t pclass = 0;
+  int32_t intprop = 0;
+  std::string created;
+  std::string modified;
+};
+
+// The catalog store: one array per system table and layout, plus the
+// partition list of the object last asked for. One instance lives in the
+// program state for the whole run (a second one may hold the catalog of an
+// earlier copy of a database); it is passed by reference.
+struct CatalogStore {
+  ColumnDescriptors ColumnRows;          // counter ColumnRowCount
+  std::vector<ObjectRow> ObjectRows;     // its length
+  std::vector<ColParRow> ColParRows;     // ColParCount
+  std::vector<HobtColumnRow> HobtColumnRows;        // HobtColumnCount
+  std::vector<RowsetRow2005> RowsetRows2005;        // RowsetCount2005
+  std::vector<RowsetColumnRow> RowsetColumnRows;    // RowsetColumnCount
+  std::vector<AllocUnitRow> AllocUnitRows2005;      // AllocUnitCount2005
+  std::vector<RsColRow> RsColRows;                  // RsColCount
+  std::vector<RowsetRow2008> RowsetRows2008;        // RowsetCount2008
+  std::vector<AllocUnitRow> AllocUnitRows2008;      // AllocUnitCount2008
+  std::vector<SchObjRow> SchObjRows;                // SchObjCount
+  // Rowset ids of the object last asked for by ListObjectRowsets, in the
+  // order the data commands number the partitions. Callers empty it first.
+  std::vector<int64_t> PartitionList;
+
+  // The counters of the tables: the number of entries in use.
+  int32_t ColumnRowCount() const { return Count(ColumnRows); }
+  int32_t ColParCount() const { return Count(ColParRows); }
+  int32_t HobtColumnCount() const { return Count(HobtColumnRows); }
+  int32_t RowsetCount2005() const { return Count(RowsetRows2005); }
+  int32_t RowsetColumnCount() const { return Count(RowsetColumnRows); }
+  int32_t AllocUnitCount2005() const { return Count(AllocUnitRows2005); }
+  int32_t RsColCount() const { return Count(RsColRows); }
+  int32_t RowsetCount2008() const { return Count(RowsetRows2008); }
+  int32_t AllocUnitCount2008() const { return Count(AllocUnitRows2008); }
+  int32_t SchObjCount() const { return Count(SchObjRows); }
+
+ private:
+  template <typename Array>
+  static int32_t Count(const Array& rows) {
+    return static_cast<int32_t>(rows.size());
+  }
+};
+
+// True when `objectId` is a catalog system table that the store keeps under
+// `sqlVersion` ("SQL2000": 1, 3; "SQL2005": 41, 13, 5, 34, 7, 4; "SQL2008":
+// 41, 3, 5, 34, 7). The page parser routes exactly these rows here while
+// the catalog mode is on.
+bool IsCatalogObject(std::string_view sqlVersion, int32_t objectId);
+
+// Stores one decoded system-table row. `values` holds one text per entry of
+// `columns` (the descriptors the parser used), "<NULL>" for a NULL. Returns
+// true when the row was stored, false when `objectId` is no system table of
+// `sqlVersion` (nothing is stored then). Never throws on bad texts.
+bool StoreCatalogRow(CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+                     const ColumnDescriptors& columns, const RowValues& values);
+
+// Empties the array that StoreCatalogRow fills for `objectId` under
+// `sqlVersion` (sets its counter to 0); does nothing for other ids. The
+// catalog scan calls it before it loads each system table.
+void ClearCatalogTable(CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
+
+// Receiver of the page parser for the catalog scan: catalog rows go into the
+// store under the layout that `sqlVersion` names at the time of each call;
+// every other row goes on to `gridRows` (dropped, and counted, when it is
+// null). The referenced objects must outlive the sink.
+class CatalogStoreSink : public RowSink {
+ public:
+  CatalogStoreSink(CatalogStore& store, const std::string& sqlVersion, RowSink* gridRows = nullptr)
+      : store_(store), sqlVersion_(sqlVersion), gridRows_(gridRows) {}
+
+  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override;
+  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override;
+
+  // Rows handed to StoreCatalogRow that belong to no system table of the
+  // layout, and grid rows that had no receiver.
+  int64_t IgnoredCatalogRows() const { return ignoredCatalogRows_; }
+  int64_t DroppedGridRows() const { return droppedGridRows_; }
+
+ private:
+  CatalogStore& store_;
+  const std::string& sqlVersion_;
+  RowSink* gridRows_;
+  int64_t ignoredCatalogRows_ = 0;
+  int64_t droppedGridRows_ = 0;
+};
+
+}  // namespace kelvaro

@@ -1,0 +1,516 @@
+// Catalog store: row conversion per layout, and the lookups that lead from a
+// table to its rowsets, allocation units and page-header ids.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_index.h"
+#include "catalog/catalog_lookups.h"
+#include "catalog/catalog_store.h"
+
+namespace kelvaro {
+namespace {
+
+// Descriptors named as given, in order (only the names matter to the store).
+ColumnDescriptors Named(const std::vector<std::string>& names) {
+  ColumnDescriptors columns;
+  for (const std::string& n : names) {
+    ColumnDescriptor& d = columns.emplace_back();
+    d.name = n;
+  }
+  return columns;
+}
+
+// Descriptors for a positional row of `count` columns.
+ColumnDescriptors Positional(std::size_t count) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) names.push_back("c" + std::to_string(i));
+  return Named(names);
+}
+
+bool Store(CatalogStore& store, std::string_view version, int32_t objectId, const RowValues& values) {
+  return StoreCatalogRow(store, version, objectId, Positional(values.size()), values);
+}
+
+// ---------------------------------------------------------------- storing
+
+TEST(StoreCatalogRowTest, ColumnRow2000ByPosition) {
+  CatalogStore store;
+  const std::string longName(300, 'n');
+  const RowValues values = {longName, "2089058478", "56", "1", "56", "4", "10", "0", "3", "8", "5",
+                            "0",      "4",          "0",  "0", "0",  "3", "<NULL>", "12", "53256", "1033"};
+  ASSERT_TRUE(Store(store, "SQL2000", 3, values));
+  ASSERT_EQ(store.ColumnRowCount(), 1);
+  const ColumnDescriptor& d = store.ColumnRows[0];
+  EXPECT_EQ(d.name, std::string(255, 'n'));
+  EXPECT_EQ(d.id, 2089058478);
+  EXPECT_EQ(d.xtype, 56);
+  EXPECT_EQ(d.typestat, 1);
+  EXPECT_EQ(d.xusertype, 56);
+  EXPECT_EQ(d.length, 4);
+  EXPECT_EQ(d.xprec, 10);
+  EXPECT_EQ(d.xscale, 0);
+  EXPECT_EQ(d.colid, 3);
+  EXPECT_EQ(d.xoffset, 8);
+  EXPECT_EQ(d.bitpos, 5);
+  EXPECT_EQ(d.colstat, 4);
+  EXPECT_EQ(d.colorder, 3);
+  EXPECT_EQ(d.autoval, "<NULL>");
+  EXPECT_EQ(d.offset, 12);
+  EXPECT_EQ(d.collationid, 53256);
+  EXPECT_EQ(d.language, 1033);  // the row's own language, not bitpos again
+}
+
+TEST(StoreCatalogRowTest, MissingAndBadNumbersBecomeMinusTen) {
+  CatalogStore store;
+  // "<NULL>", empty and unparsable texts; a row cut short after position 5.
+  ASSERT_TRUE(Store(store, "SQL2000", 3, {"c", "<NULL>", "", "abc", " 7 ", "99999999999"}));
+  const ColumnDescriptor& d = store.ColumnRows[0];
+  EXPECT_EQ(d.id, -10);
+  EXPECT_EQ(d.xtype, -10);
+  EXPECT_EQ(d.typestat, -10);
+  EXPECT_EQ(d.xusertype, 7);
+  EXPECT_EQ(d.length, -10);  // out of the int32 range
+  // Positions past the end of the row read "<NULL>".
+  EXPECT_EQ(d.xprec, -10);
+  EXPECT_EQ(d.colorder, -10);
+  EXPECT_EQ(d.autoval, "<NULL>");
+  EXPECT_EQ(d.language, -10);
+
+  // int64 fields follow the same rule; a full 64-bit value survives.
+  ASSERT_TRUE(Store(store, "SQL2005", 5, {"72057594040614912", "1", "<NULL>", "x", "1", "0", "1", ""}));
+  const RowsetRow2005& r = store.RowsetRows2005[0];
+  EXPECT_EQ(r.rowsetid, 72057594040614912);
+  EXPECT_EQ(r.idmajor, -10);
+  EXPECT_EQ(r.idminor, -10);
+  EXPECT_EQ(r.rcrows, -10);
+  ASSERT_TRUE(Store(store, "SQL2005", 5, {}));
+  EXPECT_EQ(store.RowsetRows2005[1].rowsetid, -10);
+}
+
+TEST(StoreCatalogRowTest, ObjectRow2000ByTrimmedCaseSensitiveName) {
+  CatalogStore store;
+  const ColumnDescriptors columns =
+      Named({" name ", "ID", "xtype", "\tuid", "other", "crdate", "id", "ftcatid", "parent_obj"});
+  const RowValues values = {std::string(300, 'o'), "5", "U ", "1", "zz", "2024-01-02 03:04:05.000", "1977058079",
+                            "<NULL>",              "0"};
+  ASSERT_TRUE(StoreCatalogRow(store, "SQL2000", 1, columns, values));
+  ASSERT_EQ(store.ObjectRows.size(), 1u);
+  const ObjectRow& o = store.ObjectRows[0];
+  EXPECT_EQ(o.name, std::string(255, 'o'));
+  EXPECT_EQ(o.id, 1977058079);  // "ID" does not match, "id" does
+  EXPECT_EQ(o.xtype, "U ");     // the value text is kept as is
+  EXPECT_EQ(o.uid, 1);
+  EXPECT_EQ(o.crdate, "2024-01-02 03:04:05.000");
+  EXPECT_EQ(o.ftcatid, -10);
+  EXPECT_EQ(o.parent_obj, 0);
+  EXPECT_EQ(o.status, 0);  // no such column: stays zero
+
+  // No column named "name": empty name. Values beyond the descriptors and
+  // descriptors beyond the values are ignored.
+  ASSERT_TRUE(StoreCatalogRow(store, "SQL2000", 1, Named({"id", "xtype"}), {"7", "S ", "extra"}));
+  ASSERT_TRUE(StoreCatalogRow(store, "SQL2000", 1, Named({"id", "name"}), {"8"}));
+  ASSERT_EQ(store.ObjectRows.size(), 3u);
+  EXPECT_EQ(store.ObjectRows[1].name, "");
+  EXPECT_EQ(store.ObjectRows[1].id, 7);
+  EXPECT_EQ(store.ObjectRows[2].id, 8);
+  EXPECT_EQ(store.ObjectRows[2].name, "");
+}
+
+TEST(StoreCatalogRowTest, SchemaObjectRowByName) {
+  for (const char* version : {"SQL2005", "SQL2008"}) {
+    SCOPED_TRACE(version);
+    CatalogStore store;
+    const ColumnDescriptors columns = Named({"id", "name", "nsid", "nsclass", "status", "type", "pid", "pclass",
+                                             "intprop", "created", "modified", "Name"});
+    ASSERT_TRUE(StoreCatalogRow(store, version, 34, columns,
+                                {"2073058421", "authors", "1", "0", "<NULL>", "U ", "0", "1", "9",
+                                 "2008-07-10 10:00:00.000", "2008-07-11 11:00:00.000", "ignored"}));
+    ASSERT_EQ(store.SchObjCount(), 1);
+    const SchObjRow& s = store.SchObjRows[0];
+    EXPECT_EQ(s.id, 2073058421);
+    EXPECT_EQ(s.name, "authors");
+    EXPECT_EQ(s.nsid, 1);
+    EXPECT_EQ(s.status, -10);
+    EXPECT_EQ(s.type, "U ");
+    EXPECT_EQ(s.intprop, 9);
+    EXPECT_EQ(s.created, "2008-07-10 10:00:00.000");
+    EXPECT_EQ(s.modified, "2008-07-11 11:00:00.000");
+  }
+}
+
+TEST(StoreCatalogRowTest, RawArraysByPosition) {
+  CatalogStore store;
+  ASSERT_TRUE(Store(store, "SQL2005", 41, {"5", "0", "2", "au_lname", "167", "167", "40", "0", "0", "53256",
+                                           "0", "40", "0", "0", "0", std::string(300, 'i')}));
+  const ColParRow& c = store.ColParRows[0];
+  EXPECT_EQ(c.id, 5);
+  EXPECT_EQ(c.colid, 2);
+  EXPECT_EQ(c.name, "au_lname");
+  EXPECT_EQ(c.utype, 167);
+  EXPECT_EQ(c.length, 40);
+  EXPECT_EQ(c.collationid, 53256);
+  EXPECT_EQ(c.maxinrow, 40);
+  EXPECT_EQ(c.idtval.size(), 255u);
+
+  ASSERT_TRUE(Store(store, "SQL2005", 13, {"281474978938880", "2", "0", "0", "56", "4", "10", "0", "0", "8",
+                                           "0", "0", "0", "2", "0"}));
+  const HobtColumnRow& h = store.HobtColumnRows[0];
+  EXPECT_EQ(h.hobtid, 281474978938880);
+  EXPECT_EQ(h.hobtcolumnid, 2);
+  EXPECT_EQ(h.offsetleaf, 8);
+  EXPECT_EQ(h.nullbitleaf, 2);
+
+  ASSERT_TRUE(Store(store, "SQL2005", 4, {"72057594038321152", "3", "2", "0", "-5", "4"}));
+  const RowsetColumnRow& rc = store.RowsetColumnRows[0];
+  EXPECT_EQ(rc.rowsetid, 72057594038321152);
+  EXPECT_EQ(rc.rowsetcolid, 3);
+  EXPECT_EQ(rc.hobtcolid, 2);
+  EXPECT_EQ(rc.rcmodified, -5);
+  EXPECT_EQ(rc.maxinrowlen, 4);
+
+  // Object 7 under 2005 with a row shorter than its 11 positions.
+  ASSERT_TRUE(Store(store, "SQL2005", 7, {"72057594040614912", "1", "72057594038321152"}));
+  const AllocUnitRow& a = store.AllocUnitRows2005[0];
+  EXPECT_EQ(a.auid, 72057594040614912);
+  EXPECT_EQ(a.type, 1);
+  EXPECT_EQ(a.ownerid, 72057594038321152);
+  EXPECT_EQ(a.status, -10);
+  EXPECT_EQ(a.pgfirst, "<NULL>");
+  EXPECT_EQ(a.pcreserved, -10);
+
+  ASSERT_TRUE(Store(store, "SQL2008", 3, {"72057594038321152", "1", "1", "0", "56", "0", "1", "4", "0",
+                                          "262148", "1", "0", "<NULL>", "0"}));
+  const RsColRow& rs = store.RsColRows[0];
+  EXPECT_EQ(rs.rsid, 72057594038321152);
+  EXPECT_EQ(rs.rscolid, 1);
+  EXPECT_EQ(rs.hbcolid, 1);
+  EXPECT_EQ(rs.offset, 262148);
+  EXPECT_EQ(rs.nullbit, 1);
+  EXPECT_EQ(rs.colguid, "<NULL>");
+
+  ASSERT_TRUE(Store(store, "SQL2008", 5, {"72057594038321152", "1", "5", "1", "1", "0", "1", "23", "0", "0",
+                                          "3", "12", "0", "12", "0", "0x1234", "<NULL>", "0"}));
+  const RowsetRow2008& r8 = store.RowsetRows2008[0];
+  EXPECT_EQ(r8.idmajor, 5);
+  EXPECT_EQ(r8.idminor, 1);
+  EXPECT_EQ(r8.rcrows, 23);
+  EXPECT_EQ(r8.maxleaf, 12);
+  EXPECT_EQ(r8.minleaf, "12");
+  EXPECT_EQ(r8.minint, "0");
+  EXPECT_EQ(r8.rsguid, -10);
+
+  ASSERT_TRUE(Store(store, "SQL2008", 7, {"1", "2", "3", "4", "5", "a", "b", "c", "9", "10", "11", "12"}));
+  EXPECT_EQ(store.AllocUnitRows2008[0].pgfirstiam, "c");
+  EXPECT_EQ(store.AllocUnitRows2008[0].pcreserved, 11);
+  EXPECT_EQ(store.AllocUnitRows2008[0].dbfragid, 12);
+}
+
+TEST(StoreCatalogRowTest, RoutesEachObjectOfEachLayout) {
+  struct Case {
+    const char* version;
+    int32_t objectId;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"SQL2000", 3, true},   {"SQL2000", 1, true},   {"SQL2000", 5, false},  {"SQL2000", 41, false},
+      {"SQL2005", 41, true},  {"SQL2005", 13, true},  {"SQL2005", 5, true},   {"SQL2005", 4, true},
+      {"SQL2005", 7, true},   {"SQL2005", 34, true},  {"SQL2005", 3, false},  {"SQL2005", 1, false},
+      {"SQL2008", 41, true},  {"SQL2008", 3, true},   {"SQL2008", 5, true},   {"SQL2008", 7, true},
+      {"SQL2008", 34, true},  {"SQL2008", 13, false}, {"SQL2008", 4, false},  {"", 3, false},
+      {"sql2000", 3, false},  {"SQL2012", 41, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " object " + std::to_string(c.objectId));
+    CatalogStore store;
+    EXPECT_EQ(IsCatalogObject(c.version, c.objectId), c.stored);
+    EXPECT_EQ(Store(store, c.version, c.objectId, {"1", "2", "3"}), c.stored);
+    const std::size_t total = store.ColumnRows.size() + store.ObjectRows.size() + store.ColParRows.size() +
+                              store.HobtColumnRows.size() + store.RowsetRows2005.size() +
+                              store.RowsetColumnRows.size() + store.AllocUnitRows2005.size() +
+                              store.RsColRows.size() + store.RowsetRows2008.size() +
+                              store.AllocUnitRows2008.size() + store.SchObjRows.size();
+    EXPECT_EQ(total, c.stored ? 1u : 0u);
+    // Clearing the same object's table empties exactly that array.
+    ClearCatalogTable(store, c.version, c.objectId);
+    EXPECT_EQ(store.ColumnRows.size() + store.ObjectRows.size() + store.ColParRows.size() +
+                  store.HobtColumnRows.size() + store.RowsetRows2005.size() + store.RowsetColumnRows.size() +
+                  store.AllocUnitRows2005.size() + store.RsColRows.size() + store.RowsetRows2008.size() +
+                  store.AllocUnitRows2008.size() + store.SchObjRows.size(),
+              0u);
+  }
+}
+
+TEST(StoreCatalogRowTest, SinkStoresCatalogRowsAndPassesGridRowsOn) {
+  struct GridCounter : RowSink {
+    int rows = 0;
+    void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
+    void AppendGridRow(const ColumnDescriptors&, const RowValues&) override { ++rows; }
+  } grid;
+  CatalogStore store;
+  std::string version = "SQL2000";
+  CatalogStoreSink sink(store, version, &grid);
+  sink.StoreCatalogRow(3, Positional(1), {"a"});
+  sink.StoreCatalogRow(41, Positional(1), {"a"});  // no 2000 system table
+  version = "SQL2005";                             // read at each call
+  sink.StoreCatalogRow(41, Positional(1), {"a"});
+  sink.AppendGridRow(Positional(1), {"a"});
+  EXPECT_EQ(store.ColumnRowCount(), 1);
+  EXPECT_EQ(store.ColParCount(), 1);
+  EXPECT_EQ(sink.IgnoredCatalogRows(), 1);
+  EXPECT_EQ(grid.rows, 1);
+
+  CatalogStoreSink alone(store, version);
+  alone.AppendGridRow(Positional(1), {"a"});
+  EXPECT_EQ(alone.DroppedGridRows(), 1);
+}
+
+// ---------------------------------------------------------------- lookups
+
+void AddRowset2005(CatalogStore& store, int64_t rowsetId, int32_t objectId, int32_t indexId) {
+  RowsetRow2005& r = store.RowsetRows2005.emplace_back();
+  r.rowsetid = rowsetId;
+  r.idmajor = objectId;
+  r.idminor = indexId;
+}
+
+void AddRowset2008(CatalogStore& store, int64_t rowsetId, int32_t objectId, int32_t indexId) {
+  RowsetRow2008& r = store.RowsetRows2008.emplace_back();
+  r.rowsetid = rowsetId;
+  r.idmajor = objectId;
+  r.idminor = indexId;
+}
+
+void AddUnit(std::vector<AllocUnitRow>& units, int64_t auid, int32_t type, int64_t owner) {
+  AllocUnitRow& a = units.emplace_back();
+  a.auid = auid;
+  a.type = type;
+  a.ownerid = owner;
+}
+
+void AddObject(CatalogStore& store, const std::string& name, int32_t id, const std::string& xtype) {
+  ObjectRow& o = store.ObjectRows.emplace_back();
+  o.name = name;
+  o.id = id;
+  o.xtype = xtype;
+}
+
+void AddSchObj(CatalogStore& store, int32_t id, const std::string& name, const std::string& type) {
+  SchObjRow& o = store.SchObjRows.emplace_back();
+  o.id = id;
+  o.name = name;
+  o.type = type;
+}
+
+void AddRsCol(CatalogStore& store, int64_t rsid, int32_t rscolid, int32_t offset) {
+  RsColRow& r = store.RsColRows.emplace_back();
+  r.rsid = rsid;
+  r.rscolid = rscolid;
+  r.offset = offset;
+}
+
+TEST(FindBaseRowsetTest, LowestIndexIdBelowThousandFirstOnTie) {
+  CatalogStore store;
+  AddRowset2005(store, 502, 7, 2);
+  AddRowset2005(store, 999, 8, 0);  // another object
+  AddRowset2005(store, 500, 7, 0);
+  AddRowset2005(store, 501, 7, 1);
+  AddRowset2005(store, 503, 7, 0);  // tie with 500: the first stays
+  AddRowset2005(store, 600, 9, 1000);
+  AddRowset2005(store, 601, 9, 1001);
+  EXPECT_EQ(FindBaseRowset(store, "SQL2005", 7), 500);
+  EXPECT_EQ(FindBaseRowset(store, "SQL2005", 9), 0);
+  EXPECT_EQ(FindBaseRowset(store, "SQL2005", 42), 0);
+  // Each layout walks its own array.
+  EXPECT_EQ(FindBaseRowset(store, "SQL2008", 7), 0);
+  EXPECT_EQ(FindBaseRowset(store, "SQL2000", 7), 0);
+  AddRowset2008(store, 800, 7, 1);
+  EXPECT_EQ(FindBaseRowset(store, "SQL2008", 7), 800);
+}
+
+TEST(ListObjectRowsetsTest, SelectionSortByIndexId) {
+  CatalogStore store;
+  AddRowset2008(store, 13, 5, 3);
+  AddRowset2008(store, 11, 5, 1);
+  AddRowset2008(store, 99, 6, 0);
+  AddRowset2008(store, 12, 5, 2);
+  ListObjectRowsets(store, "SQL2008", 5);
+  EXPECT_EQ(store.PartitionList, (std::vector<int64_t>{11, 12, 13}));
+
+  // Equal index ids (partitions of one index): the selection sort is not
+  // stable, and its order is the order the partitions are numbered in.
+  CatalogStore parts;
+  AddRowset2005(parts, 101, 5, 1);
+  AddRowset2005(parts, 102, 5, 1);
+  AddRowset2005(parts, 100, 5, 0);
+  AddRowset2005(parts, 103, 5, 1);
+  parts.PartitionList = {7};  // what was there stays in front, unsorted
+  ListObjectRowsets(parts, "SQL2005", 5);
+  EXPECT_EQ(parts.PartitionList, (std::vector<int64_t>{7, 100, 102, 101, 103}));
+
+  ListObjectRowsets(parts, "SQL2000", 5);
+  EXPECT_EQ(parts.PartitionList.size(), 5u);
+}
+
+TEST(FindAllocUnitTest, LowestTypeFromOneToTenFirstInArray) {
+  CatalogStore store;
+  std::vector<AllocUnitRow>& units = store.AllocUnitRows2005;
+  AddUnit(units, 900, 3, 70);         // only a row-overflow unit
+  AddUnit(units, 910, 2, 71);         // type 2 first in the array ...
+  AddUnit(units, 911, 1, 71);         // ... the type-1 unit wins
+  AddUnit(units, 912, 1, 71);         // first of equal type stays
+  AddUnit(units, 920, 0, 72);         // types outside 1..10 never qualify
+  AddUnit(units, 921, 11, 72);
+  AddUnit(units, 922, -10, 72);
+  AddUnit(units, 930, 10, 73);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 70), 900);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 71), 911);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 72), 0);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 73), 930);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 74), 0);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2008", 71), 0);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2000", 71), 0);
+  AddUnit(store.AllocUnitRows2008, 950, 1, 71);
+  EXPECT_EQ(FindAllocUnit(store, "SQL2008", 71), 950);
+}
+
+TEST(SplitAllocUnitIdTest, HeaderParts) {
+  struct Case {
+    int64_t id;
+    int32_t objectPart;
+    int16_t indexPart;
+  };
+  const Case cases[] = {
+      {72057594040614912, 41, 256},                               // 0x0100000000290000
+      {0, 0, 0},
+      {0x0000000000FFFFFF, 0xFF, 0},                              // low 16 bits dropped
+      {static_cast<int64_t>(0xFFFF800000000000ull), INT32_MIN, -1},  // both parts signed
+      {static_cast<int64_t>(0x8000FFFFFFFF0000ull), -1, INT16_MIN},
+      {-10, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const AllocUnitParts parts = SplitAllocUnitId(c.id);
+    EXPECT_EQ(parts.objectPart, c.objectPart);
+    EXPECT_EQ(parts.indexPart, c.indexPart);
+  }
+}
+
+TEST(FindObjectByNameTest, ExactNameLastEqualWins) {
+  CatalogStore store;
+  AddObject(store, "authors", 1, "U ");
+  AddObject(store, "Authors", 2, "V ");
+  AddObject(store, "authors", 3, "S ");
+  AddObject(store, "authors ", 4, "P ");
+  AddSchObj(store, 10, "titles", "U ");
+  AddSchObj(store, 11, "titles", "IT");
+
+  auto found = FindObjectByName(store, "SQL2000", "authors");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->id, 3);
+  EXPECT_EQ(found->type, "S ");
+  found = FindObjectByName(store, "SQL2000", "Authors");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->id, 2);
+  EXPECT_FALSE(FindObjectByName(store, "SQL2000", "AUTHORS").has_value());
+  EXPECT_FALSE(FindObjectByName(store, "SQL2000", "titles").has_value());  // 2000 reads ObjectRows only
+
+  for (const char* version : {"SQL2005", "SQL2008"}) {
+    found = FindObjectByName(store, version, "titles");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, 11);
+    EXPECT_EQ(found->type, "IT");
+    EXPECT_FALSE(FindObjectByName(store, version, "authors").has_value());
+  }
+  EXPECT_FALSE(FindObjectByName(store, "", "authors").has_value());
+}
+
+TEST(ColumnJoinTest, FirstMatchOnBothKeys) {
+  CatalogStore store;
+  store.RowsetColumnRows.push_back({.rowsetid = 1, .rowsetcolid = 2, .hobtcolid = 20});
+  store.RowsetColumnRows.push_back({.rowsetid = 1, .rowsetcolid = 3, .hobtcolid = 30});
+  store.RowsetColumnRows.push_back({.rowsetid = 1, .rowsetcolid = 3, .hobtcolid = 31});
+  store.HobtColumnRows.push_back({.hobtid = 1, .hobtcolumnid = 30, .offsetleaf = 4});
+  store.HobtColumnRows.push_back({.hobtid = 1, .hobtcolumnid = 30, .offsetleaf = 8});
+  AddRsCol(store, 2, 1, 9);
+  AddRsCol(store, 2, 1, 10);
+
+  ASSERT_NE(FindRowsetColumn(store, 1, 3), nullptr);
+  EXPECT_EQ(FindRowsetColumn(store, 1, 3)->hobtcolid, 30);
+  EXPECT_EQ(FindRowsetColumn(store, 2, 3), nullptr);
+  ASSERT_NE(FindHobtColumn(store, 1, 30), nullptr);
+  EXPECT_EQ(FindHobtColumn(store, 1, 30)->offsetleaf, 4);
+  EXPECT_EQ(FindHobtColumn(store, 1, 31), nullptr);
+  ASSERT_NE(FindRsCol(store, 2, 1), nullptr);
+  EXPECT_EQ(FindRsCol(store, 2, 1)->offset, 9);
+  EXPECT_EQ(FindRsCol(store, 1, 2), nullptr);
+}
+
+// The index must agree with the linear walks on every key, including ties,
+// keys out of range and -10 markers; a random catalog with many collisions.
+TEST(CatalogIndexTest, AgreesWithLinearLookups) {
+  std::mt19937 random(20261213);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (const char* version : {"SQL2005", "SQL2008", "SQL2000"}) {
+    SCOPED_TRACE(version);
+    CatalogStore store;
+    for (int i = 0; i < 600; ++i) {
+      const int64_t rowset = pick(0, 150);
+      const int32_t object = pick(-10, 40);
+      const int32_t index = pick(0, 5) == 0 ? pick(998, 1001) : pick(-10, 4);
+      AddRowset2005(store, rowset, object, index);
+      AddRowset2008(store, rowset, object, index);
+      AddUnit(store.AllocUnitRows2005, pick(1, 100000), pick(-1, 12), pick(-10, 150));
+      AddUnit(store.AllocUnitRows2008, pick(1, 100000), pick(-1, 12), pick(-10, 150));
+      store.RowsetColumnRows.push_back({.rowsetid = pick(0, 20), .rowsetcolid = pick(0, 10), .hobtcolid = i});
+      store.HobtColumnRows.push_back({.hobtid = pick(0, 20), .hobtcolumnid = pick(0, 10), .offsetleaf = i});
+      const int64_t rsid = pick(0, 20);
+      AddRsCol(store, rsid, pick(0, 10), i);
+    }
+    const CatalogIndex index(store, version);
+    for (int32_t object = -12; object <= 42; ++object) {
+      EXPECT_EQ(index.FindBaseRowset(object), FindBaseRowset(store, version, object)) << object;
+      std::vector<int64_t> fast;
+      std::vector<int64_t> slow;
+      index.AppendObjectRowsets(object, fast);
+      AppendObjectRowsets(store, version, object, slow);
+      EXPECT_EQ(fast, slow) << object;
+    }
+    for (int64_t rowset = -12; rowset <= 152; ++rowset) {
+      EXPECT_EQ(index.FindAllocUnit(rowset), FindAllocUnit(store, version, rowset)) << rowset;
+    }
+    for (int64_t a = -1; a <= 21; ++a) {
+      for (int32_t b = -1; b <= 11; ++b) {
+        EXPECT_EQ(index.FindRowsetColumn(a, b), FindRowsetColumn(store, a, b));
+        EXPECT_EQ(index.FindHobtColumn(a, b), FindHobtColumn(store, a, b));
+        EXPECT_EQ(index.FindRsCol(a, b), FindRsCol(store, a, b));
+      }
+    }
+  }
+}
+
+TEST(CatalogIndexTest, SeesRowsAddedOrRemovedAfterItWasBuilt) {
+  CatalogStore store;
+  AddRowset2005(store, 500, 7, 1);
+  AddUnit(store.AllocUnitRows2005, 900, 2, 500);
+  const CatalogIndex index(store, "SQL2005");
+  EXPECT_EQ(index.FindBaseRowset(7), 500);
+  EXPECT_EQ(index.FindAllocUnit(500), 900);
+
+  AddRowset2005(store, 501, 7, 0);
+  AddUnit(store.AllocUnitRows2005, 901, 1, 500);
+  EXPECT_EQ(index.FindBaseRowset(7), 501);
+  EXPECT_EQ(index.FindAllocUnit(500), 901);
+  std::vector<int64_t> partitions;
+  index.AppendObjectRowsets(7, partitions);
+  EXPECT_EQ(partitions, (std::vector<int64_t>{501, 500}));
+
+  store.RowsetRows2005.clear();
+  EXPECT_EQ(index.FindBaseRowset(7), 0);
+}
+
+}  // namespace
+}  // namespace kelvaro
