@@ -1,0 +1,611 @@
+// The page and record parser on pages built byte by byte.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "catalog/value_decoder.h"
+#include "common/codepage.h"
+#include "common/number_forms.h"
+#include "common/shared_values.h"
+#include "common/trace_log.h"
+#include "localisation/message_table.h"
+#include "storage/file_set.h"
+#include "storage/page_parser.h"
+#include "storage/record.h"
+#include "support/page_builder.h"
+
+namespace kelvaro {
+namespace {
+
+using testing::Bytes;
+using testing::I16Bytes;
+using testing::I32Bytes;
+using testing::PageBuilder;
+using testing::RecordSpec;
+using testing::Utf16Bytes;
+using testing::VariableColumn;
+
+const TextConverter& Converter() {
+  static const TextConverter converter(CodePages{"UTF-8", "CP1252"});
+  return converter;
+}
+
+ColumnDescriptor Column(std::string name, int32_t xtype, int32_t length, int32_t xoffset, int32_t colorder) {
+  ColumnDescriptor d;
+  d.name = std::move(name);
+  d.xtype = xtype;
+  d.xusertype = xtype;
+  d.length = length;
+  d.xoffset = xoffset;
+  d.colorder = colorder;
+  d.colid = colorder;
+  return d;
+}
+
+// int id @4, smallint qty @8, nvarchar name (variable 1), varbinary blob
+// (variable 2); null-bitmap positions 1 to 4.
+ColumnDescriptors OrderColumns() {
+  return {Column("id", 56, 4, 4, 1), Column("qty", 52, 2, 8, 2), Column("name", 231, 100, -1, 3),
+          Column("blob", 165, 50, -2, 4)};
+}
+
+// A well-formed record of OrderColumns.
+RecordSpec OrderRecord(int32_t id, int16_t qty, std::string_view name, Bytes blob) {
+  RecordSpec r;
+  r.statusA = 0x30;
+  r.fixed = testing::Join({I32Bytes(id), I16Bytes(qty)});
+  r.columnCount = 4;
+  r.variables = {VariableColumn{Utf16Bytes(name)}, VariableColumn{std::move(blob)}};
+  return r;
+}
+
+struct Row {
+  int32_t objectId = 0;  // catalog rows only
+  bool catalog = false;
+  RowValues values;
+};
+
+class RecordingSink : public RowSink {
+ public:
+  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors&, const RowValues& values) override {
+    rows.push_back({objectId, true, values});
+  }
+  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
+    if (throwOnRow == int(rows.size() + thrown)) {
+      ++thrown;
+      throw std::runtime_error("receiver fault");
+    }
+    rows.push_back({0, false, values});
+  }
+  std::vector<Row> rows;
+  int throwOnRow = -1;
+  int thrown = 0;
+};
+
+// Parses `page` with ParsePageBuffer into the grid; returns the rows.
+std::vector<RowValues> ParseToGrid(PageBuilder& builder, const ColumnDescriptors& columns,
+                                   PageParseStats* stats = nullptr) {
+  RecordingSink sink;
+  RowValues values;
+  const PageBuffer& page = builder.page();
+  PageParseStats s = ParsePageBuffer(ByteView{page.data(), page.size()}, builder.slotCount(), columns, Converter(),
+                                     RowRoute::kGrid, 77, sink, values);
+  if (stats != nullptr) *stats = s;
+  std::vector<RowValues> out;
+  for (const Row& r : sink.rows) out.push_back(r.values);
+  return out;
+}
+
+TEST(StatusAndNullBits, AreLeastSignificantBitFirst) {
+  EXPECT_EQ(StatusBits(0x30), "00001100");
+  EXPECT_EQ(StatusBits(0x32), "01001100");
+  EXPECT_EQ(StatusBits(0x01), "10000000");
+  const uint8_t bitmap[2] = {0x05, 0x80};
+  EXPECT_EQ(NullBits(ByteView{bitmap, 2}), "1010000000000001");
+  EXPECT_EQ(NullBits(ByteView{}), "");
+}
+
+TEST(SlotOffset, EntriesBeforeThePageStartAreUnusable) {
+  PageBuilder b;
+  b.SetSlot(0, 96);
+  b.SetSlot(4095, 0x1234);  // lies at offset 0: the header byte pair
+  const PageBuffer& page = b.page();
+  ByteView view{page.data(), page.size()};
+  EXPECT_EQ(SlotOffset(view, 0), 96);
+  EXPECT_EQ(SlotOffset(view, 4096), 0);
+  EXPECT_EQ(SlotOffset(view, 65534), 0);
+  EXPECT_EQ(SlotOffset(view, -1), 0);
+}
+
+// Cases that differ only in the record and the columns read.
+struct RecordCase {
+  const char* name;
+  RecordSpec record;
+  ColumnDescriptors columns;
+  std::optional<RowValues> expected;  // nullopt: the slot is skipped
+};
+
+std::vector<RecordCase> RecordCases() {
+  std::vector<RecordCase> cases;
+  const ColumnDescriptors order = OrderColumns();
+  const RowValues plain = {"7", "3", "Ann", "0xABCD"};
+
+  auto with = [](RecordSpec r, auto change) {
+    change(r);
+    return r;
+  };
+
+  cases.push_back({"kind 0 (0x30) is parsed", OrderRecord(7, 3, "Ann", {0xAB, 0xCD}), order, plain});
+  cases.push_back({"kind 1 (0x32) is parsed",
+                   with(OrderRecord(7, 3, "Ann", {0xAB, 0xCD}), [](RecordSpec& r) { r.statusA = 0x32; }), order,
+                   plain});
+  cases.push_back({"kind 2 (0x34) is skipped",
+                   with(OrderRecord(7, 3, "Ann", {0xAB, 0xCD}), [](RecordSpec& r) { r.statusA = 0x34; }), order,
+                   std::nullopt});
+  cases.push_back({"kind 6 (0x3C) is skipped",
+                   with(OrderRecord(7, 3, "Ann", {0xAB, 0xCD}), [](RecordSpec& r) { r.statusA = 0x3C; }), order,
+                   std::nullopt});
+
+  // Null bitmap sizes: the variable columns are found right after it, so a
+  // wrong size shows as wrong variable values.
+  cases.push_back({"N = 0: no bitmap, every column absent",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}), [](RecordSpec& r) { r.columnCount = 0; }), order,
+                   RowValues{"<NULL>", "<NULL>", "<NULL>", "<NULL>"}});
+  cases.push_back({"N = 8: one bitmap byte, column 2 NULL",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}),
+                        [](RecordSpec& r) {
+                          r.columnCount = 8;
+                          r.nullBitmap = {0x02};
+                        }),
+                   order, RowValues{"7", "<NULL>", "Ann", "0xAB"}});
+  cases.push_back({"N = 9: two bitmap bytes",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}),
+                        [](RecordSpec& r) {
+                          r.columnCount = 9;
+                          r.nullBitmap = {0x00, 0x00};
+                        }),
+                   order, RowValues{"7", "3", "Ann", "0xAB"}});
+  cases.push_back({"N = 16: two bitmap bytes, bit 16 read",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}),
+                        [](RecordSpec& r) {
+                          r.columnCount = 16;
+                          r.nullBitmap = {0x00, 0x80};
+                        }),
+                   ColumnDescriptors{Column("id", 56, 4, 4, 16), Column("name", 231, 100, -1, 3)},
+                   RowValues{"<NULL>", "Ann"}});
+  cases.push_back({"N = 17: three bitmap bytes, bit 17 read",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}),
+                        [](RecordSpec& r) {
+                          r.columnCount = 17;
+                          r.nullBitmap = {0x00, 0x00, 0x01};
+                        }),
+                   ColumnDescriptors{Column("id", 56, 4, 4, 17), Column("blob", 165, 50, -2, 4)},
+                   RowValues{"<NULL>", "0xAB"}});
+  cases.push_back({"colorder beyond the bitmap (12 with N = 8) is <NULL>",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}), [](RecordSpec& r) { r.columnCount = 8; }),
+                   ColumnDescriptors{Column("id", 56, 4, 4, 1), Column("late", 56, 4, 4, 12)},
+                   RowValues{"7", "<NULL>"}});
+
+  // Columns added to the table after the row was written.
+  cases.push_back({"fixed column ending exactly at M is decoded, one byte further <NULL>",
+                   OrderRecord(7, 3, "Ann", {0xAB}),
+                   ColumnDescriptors{Column("qty", 52, 2, 8, 2), Column("late", 52, 2, 9, 1)},
+                   RowValues{"3", "<NULL>"}});
+  cases.push_back({"variable index E > V is <NULL>", OrderRecord(7, 3, "Ann", {0xAB}),
+                   ColumnDescriptors{Column("third", 165, 10, -3, 1), Column("blob", 165, 50, -2, 4)},
+                   RowValues{"<NULL>", "0xAB"}});
+  cases.push_back({"zero-length variable column is the empty text", OrderRecord(7, 3, "Ann", {}), order,
+                   RowValues{"7", "3", "Ann", ""}});
+
+  // Bit 5 clear: variable columns NULL, fixed still decoded, V still read.
+  cases.push_back({"bit 5 clear: variable columns <NULL>, fixed decoded",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}), [](RecordSpec& r) { r.statusA = 0x10; }), order,
+                   RowValues{"7", "3", "<NULL>", "<NULL>"}});
+  cases.push_back({"bit 5 clear and V > 255 is skipped",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}),
+                        [](RecordSpec& r) {
+                          r.statusA = 0x10;
+                          r.variableCount = 256;
+                        }),
+                   order, std::nullopt});
+  cases.push_back({"V = 255 is parsed",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}), [](RecordSpec& r) { r.variableCount = 255; }),
+                   ColumnDescriptors{Column("id", 56, 4, 4, 1)}, RowValues{"7"}});
+  cases.push_back({"V > 255 is skipped",
+                   with(OrderRecord(7, 3, "Ann", {0xAB}), [](RecordSpec& r) { r.variableCount = 300; }), order,
+                   std::nullopt});
+
+  // Not decoded type class: always the empty text (also when it was NULL
+  // in the record before, see OtherTypeClass below).
+  cases.push_back({"type outside both classes is the empty text", OrderRecord(7, 3, "Ann", {0xAB}),
+                   ColumnDescriptors{Column("odd", 200, 4, 4, 1)}, RowValues{""}});
+
+  // Descriptor values that point outside the record.
+  cases.push_back({"negative fixed offset is <NULL>", OrderRecord(7, 3, "Ann", {0xAB}),
+                   ColumnDescriptors{Column("neg", 56, 4, -4, 1), Column("id", 56, 4, 4, 1)},
+                   RowValues{"<NULL>", "7"}});
+  cases.push_back({"negative fixed length is <NULL>", OrderRecord(7, 3, "Ann", {0xAB}),
+                   ColumnDescriptors{Column("neg", 175, -1, 4, 1)}, RowValues{"<NULL>"}});
+  cases.push_back({"variable index 0 is <NULL>", OrderRecord(7, 3, "Ann", {0xAB}),
+                   ColumnDescriptors{Column("zero", 165, 10, 0, 1)}, RowValues{"<NULL>"}});
+  return cases;
+}
+
+TEST(ParsePageBuffer, RecordLayoutCases) {
+  for (const RecordCase& c : RecordCases()) {
+    SCOPED_TRACE(c.name);
+    PageBuilder b;
+    b.AddRecord(c.record);
+    PageParseStats stats;
+    std::vector<RowValues> rows = ParseToGrid(b, c.columns, &stats);
+    if (!c.expected) {
+      EXPECT_TRUE(rows.empty());
+      EXPECT_EQ(stats.skippedSlots, 1);
+    } else {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0], *c.expected);
+    }
+  }
+}
+
+TEST(ParsePageBuffer, ComplexEndOffsetEndsTheColumnAndReachesTheDecoder) {
+  // Header 4 + fixed 4 = M 8; N 2 + 1 bitmap byte; V 2; two end offsets:
+  // variable data from 17. "AB" ends at 21, the 27-byte pointer at 48 = 0x30.
+  RecordSpec r;
+  r.fixed = I32Bytes(5);
+  r.columnCount = 3;
+  Bytes pointer(27);
+  for (size_t i = 0; i < pointer.size(); ++i) pointer[i] = uint8_t(i);
+  r.variables = {VariableColumn{Utf16Bytes("AB")}, VariableColumn{pointer, true}};
+  PageBuilder b;
+  const uint16_t at = b.AddRecord(r);
+  ASSERT_EQ(b.page()[at + 15], 0x30);  // L
+  ASSERT_EQ(b.page()[at + 16], 0x80);  // H: bit 7 is the complex flag
+
+  std::vector<RowValues> rows =
+      ParseToGrid(b, {Column("id", 56, 4, 4, 1), Column("name", 231, 100, -1, 2), Column("lob", 165, 8000, -2, 3)});
+  ASSERT_EQ(rows.size(), 1u);
+  std::string hex;
+  for (uint8_t byte : pointer) {
+    static const char* digits = "0123456789ABCDEF";
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  EXPECT_EQ(rows[0][0], "5");
+  EXPECT_EQ(rows[0][1], "AB");
+  EXPECT_EQ(rows[0][2], std::string(kLobMarker) + hex);
+}
+
+TEST(ParsePageBuffer, ManyRecordsKeepSlotOrderAndReuseNothingStale) {
+  PageBuilder b;
+  for (int i = 0; i < 40; ++i) {
+    RecordSpec r = OrderRecord(i, int16_t(i * 2), i % 2 ? "odd" : "an even row", Bytes(size_t(i % 5), 0x11));
+    if (i % 3 == 0) r.nullBitmap = {0x04};  // name NULL
+    b.AddRecord(r);
+  }
+  std::vector<RowValues> rows = ParseToGrid(b, OrderColumns());
+  ASSERT_EQ(rows.size(), 40u);
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i][0], std::to_string(i));
+    EXPECT_EQ(rows[i][1], std::to_string(i * 2));
+    EXPECT_EQ(rows[i][2], i % 3 == 0 ? "<NULL>" : (i % 2 ? "odd" : "an even row"));
+    EXPECT_EQ(rows[i][3], i % 5 == 0 ? "" : "0x" + std::string(size_t(2 * (i % 5)), '1'));
+  }
+}
+
+TEST(ParsePageBuffer, OtherTypeClassNeverShowsAnotherRowsText) {
+  // The first record has the column NULL; the second must not inherit that.
+  PageBuilder b;
+  RecordSpec nullFirst = OrderRecord(1, 1, "a", {});
+  nullFirst.nullBitmap = {0x01};
+  b.AddRecord(nullFirst);
+  b.AddRecord(OrderRecord(2, 2, "b", {}));
+  const ColumnDescriptors columns = {Column("odd", 200, 4, 4, 1), Column("qty", 52, 2, 8, 2)};  // 200: neither class
+  RecordingSink sink;
+  RowValues values = {"stale text from an earlier page", "x"};
+  const PageBuffer& page = b.page();
+  ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), columns, Converter(), RowRoute::kGrid, 9, sink,
+                  values);
+  ASSERT_EQ(sink.rows.size(), 2u);
+  EXPECT_EQ(sink.rows[0].values, (RowValues{"<NULL>", "1"}));
+  EXPECT_EQ(sink.rows[1].values, (RowValues{"", "2"}));
+}
+
+TEST(ParsePageBuffer, MalformedSlotEntriesAreSkipped) {
+  PageBuilder b;
+  b.AddRecord(OrderRecord(1, 1, "first", {0x01}));
+  b.AddSlot(0);     // unusable
+  b.AddSlot(8191);  // beyond 8190
+  b.AddSlot(8189);  // M would lie at 8191..8192
+  b.AddSlot(8190);
+  b.AddRecord(OrderRecord(2, 2, "last", {0x02}));
+  PageParseStats stats;
+  std::vector<RowValues> rows = ParseToGrid(b, OrderColumns(), &stats);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][2], "first");
+  EXPECT_EQ(rows[1][2], "last");
+  EXPECT_EQ(stats.skippedSlots, 4);
+  EXPECT_EQ(stats.slots, 6);
+}
+
+TEST(ParsePageBuffer, SlotCountBeyondTheSlotArrayStaysInsideThePage) {
+  // The directory may claim far more slots than fit; entries that would lie
+  // before the page start are unusable, and the rest point at whatever bytes
+  // are there: every slot is accounted for, nothing is read outside.
+  testing::PageHeaderSpec header;
+  header.slotCount = 65535;
+  PageBuilder b(header);
+  b.AddRecord(OrderRecord(1, 1, "real", {0x01}));
+  PageParseStats stats;
+  std::vector<RowValues> rows = ParseToGrid(b, OrderColumns(), &stats);
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_EQ(rows[0][2], "real");
+  EXPECT_EQ(stats.rows + stats.skippedSlots + stats.droppedSlots, 65535);
+}
+
+TEST(ParsePageBuffer, EndOffsetsPastThePageGiveTheEmptyText) {
+  const ColumnDescriptors columns = {Column("a", 165, 10, -1, 1), Column("b", 165, 10, -2, 1),
+                                     Column("c", 165, 10, -3, 1), Column("fixed", 56, 4, 4, 1)};
+  {
+    // An end offset of 0x7FFF from the record start ends past the page: the
+    // column and the one starting at its end are empty; the first is intact.
+    RecordSpec r;
+    r.columnCount = 1;
+    r.variables = {VariableColumn{{0x0A}}, VariableColumn{{0x0B}}, VariableColumn{{0x0C}}};
+    PageBuilder b;
+    const uint16_t at = b.AddRecord(r);
+    b.PokeU16(at + 4 + 2 + 1 + 2 + 2, 0x7FFF);  // entry 1
+    std::vector<RowValues> rows = ParseToGrid(b, columns);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (RowValues{"0x0A", "", "", "<NULL>"}));
+  }
+  {
+    // A record near the page end whose end-offset array runs past it.
+    PageBuilder b;
+    const int at = 8170;
+    b.PokeBytes(at, {0x30, 0x00, 0x04, 0x00, /*N*/ 0x01, 0x00, /*bitmap*/ 0x00, /*V*/ 0x0A, 0x00});
+    // entries 0..5 lie at 8179..8190, entry 6 would need bytes 8191..8192
+    b.AddSlot(uint16_t(at));
+    ColumnDescriptors tail = {Column("v7", 165, 10, -7, 1), Column("v10", 165, 10, -10, 1),
+                              Column("fixed", 56, 4, 4, 1)};
+    PageParseStats stats;
+    std::vector<RowValues> rows = ParseToGrid(b, tail, &stats);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (RowValues{"", "", "<NULL>"}));
+  }
+}
+
+TEST(ParsePageBuffer, ValuesLongerThanTheValueBufferAreNotDecoded) {
+  // A record at offset 40 (inside the header area, still a usable entry)
+  // with one variable column running almost to the page end.
+  for (int length : {kValueBufferSize, kValueBufferSize + 1}) {
+    SCOPED_TRACE(length);
+    PageBuilder b;
+    const int at = 40;
+    const int dataStart = 4 + 2 + 1 + 2 + 2;  // relative to the record
+    b.PokeBytes(at, {0x30, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00});
+    b.PokeU16(at + 9, uint16_t(dataStart + length));
+    b.AddSlot(uint16_t(at));
+    std::vector<RowValues> rows = ParseToGrid(b, {Column("big", 165, 8000, -1, 1)});
+    ASSERT_EQ(rows.size(), 1u);
+    if (length == kValueBufferSize) {
+      EXPECT_EQ(rows[0][0].size(), 2u + 2u * size_t(length));
+    } else {
+      EXPECT_EQ(rows[0][0], "");
+    }
+  }
+}
+
+TEST(ParsePageBuffer, AFaultWhileHandingOnDropsOnlyThatRecord) {
+  PageBuilder b;
+  for (int i = 0; i < 3; ++i) b.AddRecord(OrderRecord(i, 0, "x", {}));
+  RecordingSink sink;
+  sink.throwOnRow = 1;
+  RowValues values;
+  const PageBuffer& page = b.page();
+  PageParseStats stats = ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), OrderColumns(),
+                                         Converter(), RowRoute::kGrid, 1, sink, values);
+  ASSERT_EQ(sink.rows.size(), 2u);
+  EXPECT_EQ(sink.rows[0].values[0], "0");
+  EXPECT_EQ(sink.rows[1].values[0], "2");
+  EXPECT_EQ(stats.droppedSlots, 1);
+  EXPECT_EQ(stats.rows, 2);
+}
+
+TEST(ChooseRowRoute, CatalogTablesPerVersion) {
+  struct Case {
+    const char* version;
+    bool catalogMode;
+    int32_t objectId;
+    RowRoute route;
+  } cases[] = {
+      {"SQL2000", true, 1, RowRoute::kCatalogStore},  {"SQL2000", true, 3, RowRoute::kCatalogStore},
+      {"SQL2000", false, 3, RowRoute::kGrid},         {"SQL2000", true, 41, RowRoute::kGrid},
+      {"SQL2005", true, 41, RowRoute::kCatalogStore}, {"SQL2005", true, 13, RowRoute::kCatalogStore},
+      {"SQL2005", true, 5, RowRoute::kCatalogStore},  {"SQL2005", true, 34, RowRoute::kCatalogStore},
+      {"SQL2005", true, 7, RowRoute::kCatalogStore},  {"SQL2005", true, 4, RowRoute::kCatalogStore},
+      {"SQL2005", true, 3, RowRoute::kGrid},          {"SQL2005", false, 41, RowRoute::kGrid},
+      {"SQL2008", true, 41, RowRoute::kCatalogStore}, {"SQL2008", true, 3, RowRoute::kCatalogStore},
+      {"SQL2008", true, 5, RowRoute::kCatalogStore},  {"SQL2008", true, 34, RowRoute::kCatalogStore},
+      {"SQL2008", true, 7, RowRoute::kCatalogStore},  {"SQL2008", true, 4, RowRoute::kGrid},
+      {"SQL2008", true, 13, RowRoute::kGrid},         {"SQL2008", false, 3, RowRoute::kGrid},
+      {"", true, 3, RowRoute::kNowhere},              {"SQL2012", false, 1000, RowRoute::kNowhere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.objectId) + (c.catalogMode ? " on" : " off"));
+    EXPECT_EQ(ChooseRowRoute(c.version, c.catalogMode, c.objectId), c.route);
+  }
+}
+
+TEST(ParsePageBuffer, CatalogRowsCarryTheObjectId) {
+  PageBuilder b;
+  b.AddRecord(OrderRecord(1, 1, "a", {}));
+  RecordingSink sink;
+  RowValues values;
+  const PageBuffer& page = b.page();
+  ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), OrderColumns(), Converter(),
+                  RowRoute::kCatalogStore, 3, sink, values);
+  ASSERT_EQ(sink.rows.size(), 1u);
+  EXPECT_TRUE(sink.rows[0].catalog);
+  EXPECT_EQ(sink.rows[0].objectId, 3);
+}
+
+TEST(SkipsPage, Options) {
+  struct Case {
+    bool upToOn;
+    const char* upTo;
+    bool listOn;
+    const char* list;
+    int32_t page;
+    bool skips;
+  } cases[] = {
+      {true, "500", false, "", 0, true},        {true, "500", false, "", 500, true},
+      {true, " 500 ", false, "", 501, false},   {false, "abc", false, "", 3, false},
+      {false, "", true, "|77|1203|", 77, true}, {false, "", true, "|77|1203|", 1203, true},
+      {false, "", true, "|77|1203|", 7, false}, {false, "", true, "|77|1203|", 120, false},
+      {false, "", true, "\t |7|\r\n", 7, true},  {false, "", false, "|7|", 7, false},
+      {true, "5", true, "|7|", 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.upTo) + "/" + c.list + " page " + std::to_string(c.page));
+    PageSkipOptions skip{c.upToOn, c.upTo, c.listOn, c.list};
+    EXPECT_EQ(SkipsPage(skip, c.page), c.skips);
+  }
+  PageSkipOptions bad{true, "12a", false, ""};
+  EXPECT_THROW(SkipsPage(bad, 1), ConversionError);
+}
+
+// ParsePage on a small file set made of built pages.
+class ParsePageOnFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kelvaro-page-parser-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    messages_.MessageTable.resize(kEnglishEntryCount);
+    messages_.MessageTable[28] = "data page";
+    messages_.MessageTable[29] = "file Id";
+    shared_.SqlVersion = "SQL2000";
+    shared_.CatalogMode = true;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Writes `pages` as a primary file, opens it and fills the directory from
+  // the builders, as a mount would.
+  void MakeFileSet(std::vector<PageBuilder>& pages) {
+    const std::string path = (dir_ / "data.mdf").string();
+    {
+      std::ofstream out(path, std::ios::binary);
+      for (PageBuilder& p : pages) out.write(reinterpret_cast<const char*>(p.page().data()), kPageSize);
+    }
+    ASSERT_TRUE(files_.PrimaryFile.Open(path));
+    files_.TotalPages = int32_t(pages.size());
+    files_.directory.clear();
+    for (PageBuilder& p : pages) files_.directory.push_back(p.DirectoryEntry());
+  }
+
+  std::string TraceText() {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "trace")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      all += ss.str();
+    }
+    return all;
+  }
+
+  std::filesystem::path dir_;
+  FileSet files_;
+  MessageTables messages_;
+  SharedValues shared_;
+  PageSkipOptions skip_;
+  RecordingSink sink_;
+};
+
+TEST_F(ParsePageOnFile, ReadsTracesAndRoutesEachPage) {
+  std::vector<PageBuilder> pages(3);
+  for (int i = 0; i < 3; ++i) {
+    testing::PageHeaderSpec h;
+    h.objectId = 3;
+    h.pageId = i;
+    h.fileId = 1;
+    pages[size_t(i)] = PageBuilder(h);
+    for (int r = 0; r <= i; ++r) pages[size_t(i)].AddRecord(OrderRecord(i * 10 + r, 0, "n", {}));
+  }
+  MakeFileSet(pages);
+  TraceLog trace((dir_ / "trace").string(), "I:");
+  const ColumnDescriptors columns = OrderColumns();
+  PageParseContext context{files_, columns, shared_, skip_, trace, Converter(), messages_, sink_};
+
+  PageParseStats stats;
+  ASSERT_TRUE(ParsePage(context, 3, 2, &stats));
+  EXPECT_EQ(stats.rows, 3);
+  ASSERT_EQ(sink_.rows.size(), 3u);
+  EXPECT_TRUE(sink_.rows[0].catalog);
+  EXPECT_EQ(sink_.rows[2].values[0], "22");
+
+  // Catalog mode off: the same object's rows go to the grid.
+  shared_.CatalogMode = false;
+  ASSERT_TRUE(ParsePage(context, 3, 1));
+  ASSERT_EQ(sink_.rows.size(), 5u);
+  EXPECT_FALSE(sink_.rows[4].catalog);
+
+  // A page past the end of the set fails and writes no trace line.
+  EXPECT_FALSE(ParsePage(context, 3, 3));
+
+  const std::string text = TraceText();
+  EXPECT_NE(text.find("I:3data page2file Id1slotcn3\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("I:3data page1file Id1slotcn2\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("data page3"), std::string::npos) << text;
+}
+
+TEST_F(ParsePageOnFile, SkipOptionsPassOverPagesButStillTraceThem) {
+  std::vector<PageBuilder> pages(3);
+  for (int i = 0; i < 3; ++i) {
+    testing::PageHeaderSpec h;
+    h.pageId = i;
+    pages[size_t(i)] = PageBuilder(h);
+    if (i > 0) pages[size_t(i)].AddRecord(OrderRecord(i, 0, "n", {}));
+  }
+  MakeFileSet(pages);
+  TraceLog trace((dir_ / "trace").string(), "I:");
+  const ColumnDescriptors columns = OrderColumns();
+  PageParseContext context{files_, columns, shared_, skip_, trace, Converter(), messages_, sink_};
+
+  skip_.skipPagesUpToOn = true;
+  skip_.skipPagesUpTo = "1";
+  PageParseStats stats;
+  ASSERT_TRUE(ParsePage(context, 99, 1, &stats));
+  EXPECT_TRUE(stats.skippedPage);
+  ASSERT_TRUE(ParsePage(context, 99, 2, &stats));
+  EXPECT_EQ(stats.rows, 1);
+
+  // No integer in the option: the conversion error leaves ParsePage, but
+  // only once a slot is to be parsed (page 0 has none).
+  skip_.skipPagesUpTo = "one";
+  EXPECT_TRUE(ParsePage(context, 99, 0));
+  EXPECT_THROW(ParsePage(context, 99, 2), ConversionError);
+
+  skip_.skipPagesUpToOn = false;
+  skip_.skipPageListOn = true;
+  skip_.skipPageList = "|2|";
+  ASSERT_TRUE(ParsePage(context, 99, 2, &stats));
+  EXPECT_TRUE(stats.skippedPage);
+  EXPECT_EQ(sink_.rows.size(), 1u);
+  EXPECT_NE(TraceText().find("99data page1file Id1slotcn1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvaro
