@@ -71,14 +71,21 @@ TEST(TextConverter, AnsiSystemTurnsUnmappableCharactersIntoQuestionMarks) {
 }
 
 TEST(TextConverter, InvalidUtf16DoesNotStopConversion) {
-  TextConverter tc(PagesFromEnvironment("UTF-8", nullptr));
   const char16_t lone_low[] = {u'a', char16_t(0xDC00), u'b', 0};
   const char16_t lone_high[] = {u'a', char16_t(0xD800), u'b', 0};
   const char16_t high_at_end[] = {u'a', char16_t(0xD800), 0};
-  EXPECT_EQ(FromUtf16(tc, lone_low), "a?b");
-  EXPECT_EQ(FromUtf16(tc, lone_high), "a?b");
-  EXPECT_EQ(FromUtf16(tc, high_at_end), "a?");
-  EXPECT_EQ(FromUtf16(tc, u"\u00E9\U0001F600"), "\xC3\xA9\xF0\x9F\x98\x80");
+  const char16_t two_highs[] = {char16_t(0xD800), char16_t(0xD83D), char16_t(0xDE00), 0};
+  // UTF-8 systems convert by hand, others through iconv: same rule for both.
+  for (const char* system : {"UTF-8", "CP1252"}) {
+    SCOPED_TRACE(system);
+    TextConverter tc(PagesFromEnvironment(system, nullptr));
+    EXPECT_EQ(FromUtf16(tc, lone_low), "a?b");
+    EXPECT_EQ(FromUtf16(tc, lone_high), "a?b");
+    EXPECT_EQ(FromUtf16(tc, high_at_end), "a?");
+  }
+  TextConverter tc(PagesFromEnvironment("UTF-8", nullptr));
+  EXPECT_EQ(FromUtf16(tc, two_highs), "?\xF0\x9F\x98\x80");
+  EXPECT_EQ(FromUtf16(tc, u"\u00E9\u20AC\U0001F600"), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   // An odd last byte is ignored.
   const uint8_t odd[] = {'h', 0, 'i', 0, 'x'};
   std::string out = "keep:";
@@ -93,6 +100,9 @@ TEST(TextConverter, Utf8SystemReadsColumnDataInCp1252) {
   // 0x81 is undefined in CP1252: one "?", and the rest still converts.
   EXPECT_EQ(FromData(tc, "a\x81\xE9z"), "a?\xC3\xA9z");
   EXPECT_EQ(FromData(tc, "ascii only"), "ascii only");
+  // A single-byte data code page whose letters the system lacks: one "?" each.
+  TextConverter cyrillic(PagesFromEnvironment("CP1252", "CP1251"));
+  EXPECT_EQ(FromData(cyrillic, "\xC0\xC1 x\xA0"), "?? x\xA0");
   std::string appended = "x";
   tc.DataToSystem(nullptr, 0, appended);
   EXPECT_EQ(appended, "x");

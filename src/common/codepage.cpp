@@ -27,6 +27,8 @@ std::string NormalisedName(std::string_view name) {
   return n;
 }
 
+uint32_t LoadUnit(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+
 bool CanConvert(const std::string& to, const char* from) {
   iconv_t cd = iconv_open(to.c_str(), from);
   if (cd == kNoConversion) return false;
@@ -193,7 +195,46 @@ struct TextConverter::Impl {
         from_utf16(p.system, "UTF-16LE", 2, question),
         from_data(p.system, p.data, 1, question),
         from_utf8(p.system, "UTF-8", 1, question),
-        to_utf8("UTF-8", p.system, 1, "?") {}
+        to_utf8("UTF-8", p.system, 1, "?") {
+    system_utf8 = NormalisedName(p.system) == "UTF8";
+    if (!identity) byte_table = BuildByteTable(p.system, p.data, question, byte_map, byte_length);
+  }
+
+  // For a single-byte data code page, the system form of each of the 256
+  // bytes ("?" for a byte it cannot hold or that is undefined), so that
+  // column data converts without iconv. False for multi-byte or stateful data
+  // code pages (a byte on its own is then an incomplete character).
+  static bool BuildByteTable(const std::string& system, const std::string& data, const std::string& question,
+                             char (&map)[256][4], uint8_t (&length)[256]) {
+    if (question.size() > 4) return false;
+    iconv_t cd = iconv_open(system.c_str(), data.c_str());
+    if (cd == kNoConversion) return false;
+    bool ok = true;
+    for (int b = 0; b < 256 && ok; ++b) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      char in_byte = char(b);
+      char* in = &in_byte;
+      size_t in_left = 1;
+      char buffer[16];
+      char* dst = buffer;
+      size_t dst_left = sizeof buffer;
+      std::string_view form;
+      if (iconv(cd, &in, &in_left, &dst, &dst_left) != size_t(-1) &&
+          iconv(cd, nullptr, nullptr, &dst, &dst_left) != size_t(-1) && in_left == 0) {
+        form = std::string_view(buffer, sizeof buffer - dst_left);
+      } else if (errno == EILSEQ) {
+        form = question;
+      } else {
+        ok = false;  // EINVAL: the byte starts a longer character
+      }
+      if (form.size() > 4) ok = false;
+      if (!ok) break;
+      std::memcpy(map[b], form.data(), form.size());
+      length[b] = uint8_t(form.size());
+    }
+    iconv_close(cd);
+    return ok;
+  }
 
   static std::string MakeQuestionMark(const std::string& system) {
     std::string q;
@@ -218,6 +259,10 @@ struct TextConverter::Impl {
   bool identity;
   bool system_ascii;
   bool data_ascii;
+  bool system_utf8 = false;
+  bool byte_table = false;
+  char byte_map[256][4] = {};
+  uint8_t byte_length[256] = {};
   Channel from_utf16;
   Channel from_data;
   Channel from_utf8;
@@ -229,8 +274,49 @@ TextConverter::~TextConverter() = default;
 
 const CodePages& TextConverter::pages() const { return impl_->pages; }
 
+namespace {
+
+// UTF-16LE to UTF-8 by hand: a lone surrogate becomes "?".
+void Utf16ToUtf8(const uint8_t* data, size_t length, std::string& out) {
+  size_t start = out.size();
+  out.resize(start + length / 2 * 3);
+  auto* dst = reinterpret_cast<uint8_t*>(out.data() + start);
+  for (size_t i = 0; i < length; i += 2) {
+    uint32_t c = LoadUnit(data + i);
+    if (c < 0x80) {
+      *dst++ = uint8_t(c);
+    } else if (c < 0x800) {
+      *dst++ = uint8_t(0xC0 | (c >> 6));
+      *dst++ = uint8_t(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      uint32_t low = i + 4 <= length ? LoadUnit(data + i + 2) : 0;
+      if (c >= 0xDC00 || low < 0xDC00 || low > 0xDFFF) {
+        *dst++ = '?';
+        continue;
+      }
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+      *dst++ = uint8_t(0xF0 | (c >> 18));
+      *dst++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
+      *dst++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+      *dst++ = uint8_t(0x80 | (c & 0x3F));
+    } else {
+      *dst++ = uint8_t(0xE0 | (c >> 12));
+      *dst++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+      *dst++ = uint8_t(0x80 | (c & 0x3F));
+    }
+  }
+  out.resize(size_t(reinterpret_cast<char*>(dst) - out.data()));
+}
+
+}  // namespace
+
 void TextConverter::Utf16ToSystem(const uint8_t* data, size_t length, std::string& out) const {
   length &= ~size_t(1);
+  if (impl_->system_utf8) {
+    Utf16ToUtf8(data, length, out);
+    return;
+  }
   size_t i = 0;
   if (impl_->system_ascii) {
     // ASCII units go straight to bytes; iconv only sees the rest.
@@ -252,7 +338,20 @@ void TextConverter::DataToSystem(const uint8_t* data, size_t length, std::string
   if (impl_->system_ascii && impl_->data_ascii)
     while (i < length && data[i] < 0x80) ++i;
   out.append(reinterpret_cast<const char*>(data), i);
-  if (i < length) impl_->from_data.Convert(data + i, length - i, out);
+  if (i == length) return;
+  if (impl_->byte_table) {
+    size_t start = out.size();
+    out.resize(start + (length - i) * 4);
+    char* dst = out.data() + start;
+    for (; i < length; ++i) {
+      uint8_t b = data[i];
+      std::memcpy(dst, impl_->byte_map[b], 4);
+      dst += impl_->byte_length[b];
+    }
+    out.resize(size_t(dst - out.data()));
+    return;
+  }
+  impl_->from_data.Convert(data + i, length - i, out);
 }
 
 void TextConverter::Utf8ToSystem(std::string_view text, std::string& out) const {

@@ -13,8 +13,11 @@
 // page cannot hold become "?", and so does input that is not valid in its own
 // encoding (a lone UTF-16 surrogate, a byte the data code page leaves
 // undefined, such as 0x81 in CP1252); conversion then goes on with the next
-// character. Pure-ASCII input never reaches iconv (ASCII-compatible code
-// pages), and data equal to the system code page is copied byte for byte.
+// character. The decoder calls it per value, so the common cases avoid iconv:
+// pure ASCII is copied (ASCII-compatible code pages), UTF-16 to a UTF-8
+// system is converted by hand, a single-byte data code page goes through a
+// 256-entry table built once, and data equal to the system code page is
+// copied byte for byte.
 // A code page name iconv does not know turns every non-ASCII character into
 // "?" rather than failing. It is not thread-safe (one per thread); it never
 // throws after construction.

@@ -1,0 +1,46 @@
+// Cost of one trace line, the way every page parse writes it: the file opened,
+// appended to and closed for each line, against the file kept open between
+// lines (each line still written through at once). A page parse of a data
+// page costs a few microseconds, so the per-line cost must stay well below.
+//
+// The files go to a fresh directory under $KELVARO_BENCH_TRACE_DIR (default
+// /tmp), removed afterwards; point it at the file system the trace directory
+// really lives on.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/trace_log.h"
+
+namespace {
+
+std::string FreshDirectory() {
+  const char* base = std::getenv("KELVARO_BENCH_TRACE_DIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kelvaro-trace-bench-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+  return pattern + "/nested/Client_Logtmp";
+}
+
+void RunTraceLines(benchmark::State& state, kelvaro::TraceFileMode mode) {
+  std::string dir = FreshDirectory();
+  {
+    kelvaro::TraceLog log(dir, "\xE4\xBF\xA1\xE6\x81\xAF:", mode);
+    std::string message = "data page123456 file Id1";
+    for (auto _ : state) log.Write(message);
+  }
+  state.SetItemsProcessed(state.iterations());
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(dir).parent_path().parent_path(), ignored);
+}
+
+void BM_TraceLineOpenPerLine(benchmark::State& state) { RunTraceLines(state, kelvaro::TraceFileMode::OpenPerLine); }
+void BM_TraceLineKeptOpen(benchmark::State& state) { RunTraceLines(state, kelvaro::TraceFileMode::KeepOpen); }
+
+BENCHMARK(BM_TraceLineOpenPerLine);
+BENCHMARK(BM_TraceLineKeptOpen);
+
+}  // namespace
+
+BENCHMARK_MAIN();
