@@ -1,0 +1,85 @@
+#pragma once
+// BuildColumnDescriptors: the column descriptors of one object, and the three
+// table-shape values the deleted-row scan tests candidate records with.
+//
+// Contract:
+//  - Objects with a built-in schema under the version (system_schemas.h) get
+//    that schema. Every other object gets, in the order of `columnRows`, a
+//    copy of each row whose `id` equals the object id and that passes the
+//    version's column filter: "SQL2000" keeps `colstat` != 4, "SQL2005" and
+//    "SQL2008" keep `colstat` < 144. No sorting takes place. An object with
+//    no rows gets an empty list (success); so does any other version text.
+//  - "SQL2008" refuses, at the first descriptor in list order that has one,
+//    a sql_variant column (xtype 98) or an xtype-240 column whose
+//    `xusertype` is not 128 (the one supported user-defined type). The
+//    refusal carries the text the caller shows in a plain message box
+//    (kRefusalSqlVariant / kRefusalType240); the caller then reports the
+//    failure with DescriptorFailureText.
+//  - On success `out` and `shape` are replaced. On a refusal both are left
+//    exactly as they were, so the descriptors in force keep matching the
+//    table whose rows are on screen and in the page list.
+//  - Shape values, with F/V the version's fixed/variable type-code sets:
+//    FixedDataLength: "SQL2000" the largest xoffset + length - 4 over the
+//      F columns (0 when none); "SQL2005"/"SQL2008" the summed length of the
+//      F columns with the bit columns (104) packed eight to a byte.
+//    MinFixedLength: the summed length of the F columns whose typestat has
+//      bit 0 set, minus the length of every bit column after the first
+//      (whatever its typestat); never below 0.
+//    VariableColumnCount: the number of V columns.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/column_descriptor.h"
+#include "localisation/message_table.h"
+
+namespace kelvaro {
+
+inline constexpr std::string_view kRefusalSqlVariant =
+    "this version not support for sql_variant type";
+inline constexpr std::string_view kRefusalType240 = "this version not support for data type :240";
+
+// Messages the caller joins around the object id when the build fails.
+inline constexpr int kMessageGetTableId = 25;     // "get table ID"
+inline constexpr int kMessageStructureError = 26; // "structure error"
+inline constexpr int kMessageDataError = 27;      // "data error"
+
+// Sizes of a record of the table, for telling real records from noise.
+struct TableShape {
+  // Bytes of the fixed-length part of a record without its 4-byte header.
+  int32_t FixedDataLength = 0;
+  // The smallest fixed-length part a record of the table can have.
+  int32_t MinFixedLength = 0;
+  // Number of variable-length columns.
+  int32_t VariableColumnCount = 0;
+};
+
+// Outcome of BuildColumnDescriptors. `ok` false only for a "SQL2008"
+// refusal; `refusal` is then the text to show, empty otherwise.
+struct DescriptorBuild {
+  bool ok = true;
+  std::string refusal;
+};
+
+DescriptorBuild BuildColumnDescriptors(int32_t objectId, const std::string& sqlVersion,
+                                       const std::vector<ColumnDescriptor>& columnRows,
+                                       ColumnDescriptors& out, TableShape& shape);
+
+// True when a column row passes the version's column filter.
+bool PassesColumnFilter(std::string_view sqlVersion, const ColumnDescriptor& row);
+
+// The shape values of `columns` under `sqlVersion` (all 0 for any other text).
+TableShape ComputeTableShape(std::string_view sqlVersion, const ColumnDescriptors& columns);
+
+// The failure report of a build: message 25, the object id in decimal and the
+// tail message (26, or 27 where the caller says "data error"), joined with
+// nothing between them.
+inline std::string DescriptorFailureText(const MessageTables& tables, int32_t objectId,
+                                         int tailMessage = kMessageStructureError) {
+  return MessageText(tables, kMessageGetTableId) + std::to_string(objectId) +
+         MessageText(tables, tailMessage);
+}
+
+}  // namespace kelvaro
