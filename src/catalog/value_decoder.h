@@ -3,11 +3,24 @@
 // the result grid shows and the exports write.
 //
 // The decoder knows nothing about pages: it looks only at the bytes it is
-// given and at the column's descriptor. NULL columns never reach it (callers
-// write "<NULL>"). `n` is the stored length of a variable-length value (0 for
-// a fixed-length column, whose length is the descriptor's), `c` the complex
-// flag of the variable column's end offset. `value` holds the bytes; reads
-// never go past value.size. The result replaces `out`'s contents.
+// given and at the column's descriptor (xtype, xusertype, length, xscale,
+// bitpos). NULL columns never reach it (callers write "<NULL>"). `n` is the
+// stored length of a variable-length value (0 for a fixed-length column,
+// whose length is the descriptor's), `c` the complex flag of the variable
+// column's end offset: when set, the bytes are a pointer to a value kept off
+// the row. `value` holds the bytes; reads never go past value.size. The
+// result replaces `out`'s contents; with a reused `out` a call allocates
+// nothing beyond what character conversion needs. The stored layout of every
+// type is described in docs/formats/values.md.
+//
+// Every call yields a text and nothing is thrown for any input. A value that
+// cannot be decoded from what is given, because fewer bytes are given than
+// the type needs or the descriptor describes a layout no server writes (a
+// scale beyond the type's maximum, a bit position outside 0..7, a decimal
+// magnitude wider than 128 bits), yields "<NULL>", the text of an absent
+// value: no digits are ever made up from missing bytes. A variable-length
+// value with n larger than value.size is decoded from the bytes present.
+// Type codes the decoder does not know yield the empty text.
 
 #include <cstdint>
 #include <string>
@@ -20,8 +33,13 @@ namespace kelvaro {
 
 class TextConverter;
 
-// Begins the cell of a value kept off the row; the pointer bytes follow in hex.
-inline constexpr std::string_view kLobMarker = "dbclick more:0x";
+// Begins the cell of a value kept off the row; the pointer bytes follow in
+// upper-case hexadecimal, two digits per byte, in stored order.
+inline constexpr std::string_view LobMarker = "dbclick more:0x";
+inline constexpr std::string_view kLobMarker = LobMarker;  // same text, older spelling
+
+// The text of an absent value.
+inline constexpr std::string_view kAbsentValueText = "<NULL>";
 
 void DecodeColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
                        const TextConverter& text, std::string& out);

@@ -1,0 +1,165 @@
+#include "catalog/decode_datetime.h"
+
+#include <charconv>
+
+#include "catalog/value_forms.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr uint64_t kMillisecondsPerDay = 86400000;
+
+constexpr uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// Little-endian unsigned integer of `count` (0 to 7) bytes at `p`.
+uint64_t LoadUnsigned(const uint8_t* p, int32_t count) {
+  uint64_t v = 0;
+  for (int32_t i = count - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+uint32_t LoadU24(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16); }
+
+// The time part of time, datetime2 and datetimeoffset: a count of 10^-scale
+// second units over `count` bytes.
+struct TimePart {
+  uint64_t seconds = 0;
+  uint64_t fraction = 0;
+  int32_t scale = 0;
+};
+
+// False for a layout no server writes: a scale above 7, or a count field
+// wider than 7 bytes (the server uses 3 to 5; 7 bytes keep every sum below
+// in 64 bits). A negative scale (a missing
+// catalog value) counts as scale 0.
+bool ReadTimePart(const uint8_t* p, int32_t count, int32_t scale, TimePart& part) {
+  if (scale > 7 || count < 0 || count > 7) return false;
+  if (scale < 0) scale = 0;
+  const uint64_t units = LoadUnsigned(p, count);
+  part.scale = scale;
+  part.seconds = units / kPowersOfTen[scale];
+  part.fraction = units % kPowersOfTen[scale];
+  return true;
+}
+
+// "hh:mm:ss." and the fraction zero-padded to the scale ("0" at scale 0).
+// Hours are not folded into days: a count of a day or more (never written
+// by the server) shows as 24 hours or more.
+void AppendTimeText(uint64_t seconds, uint64_t fraction, int32_t scale, std::string& out) {
+  AppendTwoDigit(seconds / 3600, out);
+  out += ':';
+  AppendTwoDigit(seconds % 3600 / 60, out);
+  out += ':';
+  AppendTwoDigit(seconds % 60, out);
+  out += '.';
+  if (scale == 0) {
+    out += '0';
+    return;
+  }
+  char digits[8];
+  for (int32_t i = scale - 1; i >= 0; --i) {
+    digits[i] = char('0' + fraction % 10);
+    fraction /= 10;
+  }
+  out.append(digits, size_t(scale));
+}
+
+}  // namespace
+
+bool AppendSmallDateTime(ByteView value, std::string& out) {
+  if (!value.Has(0, 4)) return false;
+  const uint16_t minutes = LoadU16(value.data);
+  const uint16_t days = LoadU16(value.data + 2);
+  AppendCalendarDate(kDaysTo1900 + days, out);
+  out += ' ';
+  AppendTwoDigit(minutes / 60, out);
+  out += ':';
+  AppendTwoDigit(minutes % 60, out);
+  out += ":00";
+  return true;
+}
+
+bool AppendDateTime(ByteView value, std::string& out) {
+  if (!value.Has(0, 8)) return false;
+  const uint32_t ticks = LoadU32(value.data);
+  int64_t days = LoadI32(value.data + 4);
+  // Ticks of 1/300 s to milliseconds, rounded to the nearest (ticks × 10 / 3
+  // is never a half): 1 tick is 3 ms, 2 ticks 7 ms, 299 ticks 997 ms. A
+  // whole second is exactly 300 ticks, so the rounding never reaches 1000 ms
+  // inside a second; a tick count of a day or more (only in a damaged value)
+  // carries into the date like any other overflow of the clock.
+  const uint64_t total_ms = (uint64_t(ticks) * 10 + 1) / 3;
+  days += int64_t(total_ms / kMillisecondsPerDay);
+  const uint64_t ms = total_ms % kMillisecondsPerDay;
+  AppendCalendarDate(kDaysTo1900 + days, out);
+  out += ' ';
+  const uint64_t seconds = ms / 1000;
+  AppendTwoDigit(seconds / 3600, out);
+  out += ':';
+  AppendTwoDigit(seconds % 3600 / 60, out);
+  out += ':';
+  AppendTwoDigit(seconds % 60, out);
+  const uint32_t milli = uint32_t(ms % 1000);
+  const char fraction[4] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10), char('0' + milli % 10)};
+  out.append(fraction, 4);
+  return true;
+}
+
+bool AppendDate(ByteView value, std::string& out) {
+  if (!value.Has(0, 3)) return false;
+  AppendCalendarDate(LoadU24(value.data), out);
+  return true;
+}
+
+bool AppendTime(ByteView value, int32_t length, int32_t scale, std::string& out) {
+  if (!value.Has(0, length)) return false;
+  TimePart part;
+  if (!ReadTimePart(value.data, length, scale, part)) return false;
+  AppendTimeText(part.seconds, part.fraction, part.scale, out);
+  return true;
+}
+
+bool AppendDateTime2(ByteView value, int32_t length, int32_t scale, std::string& out) {
+  if (length < 3 || !value.Has(0, length)) return false;
+  TimePart part;
+  if (!ReadTimePart(value.data, length - 3, scale, part)) return false;
+  AppendCalendarDate(LoadU24(value.data + length - 3), out);
+  out += ' ';
+  AppendTimeText(part.seconds, part.fraction, part.scale, out);
+  return true;
+}
+
+bool AppendDateTimeOffset(ByteView value, int32_t length, int32_t scale, std::string& out) {
+  if (length < 5 || !value.Has(0, length)) return false;
+  TimePart part;
+  if (!ReadTimePart(value.data, length - 5, scale, part)) return false;
+  int64_t days = LoadU24(value.data + length - 5);
+  const int16_t offset = LoadI16(value.data + length - 2);
+  // The stored moment is UTC; the local clock is offset minutes later.
+  int64_t seconds = int64_t(part.seconds) + int64_t(offset) * 60;
+  if (seconds >= kSecondsPerDay) {
+    seconds -= kSecondsPerDay;
+    ++days;
+  } else if (seconds < 0) {
+    // One day back for any offset the server allows (up to 14 hours); an
+    // offset beyond a day (a damaged value) moves back as many days as it
+    // takes to reach a time of day.
+    const int64_t back = (-seconds + kSecondsPerDay - 1) / kSecondsPerDay;
+    seconds += back * kSecondsPerDay;
+    days -= back;
+  }
+  AppendCalendarDate(days, out);
+  out += ' ';
+  AppendTimeText(uint64_t(seconds), part.fraction, part.scale, out);
+  out += ' ';
+  const int32_t magnitude = offset < 0 ? -int32_t(offset) : int32_t(offset);
+  out += offset < 0 ? '-' : '+';
+  AppendTwoDigit(uint64_t(magnitude / 60), out);
+  out += ':';
+  AppendTwoDigit(uint64_t(magnitude % 60), out);
+  return true;
+}
+
+}  // namespace kelvaro

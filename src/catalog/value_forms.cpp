@@ -1,0 +1,224 @@
+#include "catalog/value_forms.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace kelvaro {
+
+namespace {
+
+// Splits the output of std::to_chars(..., chars_format::scientific) of a
+// positive finite value into its digits and decimal exponent.
+// "1.2345e+06" gives digits "12345", exponent 6.
+int SplitScientific(const char* begin, const char* end, char* digits, int& exponent) {
+  int count = 0;
+  const char* p = begin;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  exponent = 0;
+  if (p < end) std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, exponent);
+  return count;
+}
+
+// The exact value of `a` (finite, > 0) rounded to 15 significant digits,
+// halves away from zero: digits[0..count) with no trailing zeros, and the
+// decimal exponent of the first digit.
+int RoundTo15(double a, char* digits, int& exponent) {
+  char buffer[32];
+  if (a >= DBL_MIN) {
+    // The shortest text that reads back as `a`: when it has at most 15
+    // digits it is also the 15-digit rounding of the exact value, since a
+    // normal double lies within 2^-53 (relative) of it, far inside half a
+    // unit of the 15th digit.
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific);
+    int count = SplitScientific(buffer, r.ptr, digits, exponent);
+    if (count <= 15) {
+      while (count > 1 && digits[count - 1] == '0') --count;
+      return count;
+    }
+  }
+  // 17 correctly rounded digits decide the 15-digit rounding unless digits
+  // 16 and 17 read "50": then the exact value may lie on either side of the
+  // half-way point (or on it) and only its exact expansion tells. A double's
+  // exact expansion has at most 767 significant digits.
+  char wide[17];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific, 16);
+  SplitScientific(buffer, r.ptr, wide, exponent);
+  bool up;
+  if (wide[15] == '5' && wide[16] == '0') {
+    char exact_text[800];
+    char exact_digits[800];
+    auto e = std::to_chars(exact_text, exact_text + sizeof exact_text, a, std::chars_format::scientific, 780);
+    SplitScientific(exact_text, e.ptr, exact_digits, exponent);
+    std::memcpy(wide, exact_digits, 17);
+    up = wide[15] >= '5';
+  } else {
+    up = (wide[15] - '0') * 10 + (wide[16] - '0') > 50;
+  }
+  std::memcpy(digits, wide, 15);
+  if (up) {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {  // 999999999999999|5 -> 1 followed by zeros
+      digits[0] = '1';
+      ++exponent;
+    }
+  }
+  int count = 15;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  return count;
+}
+
+}  // namespace
+
+void AppendGeneralNumber(double value, std::string& out) {
+  if (std::isnan(value)) {
+    out += "NAN";
+    return;
+  }
+  if (std::isinf(value)) {
+    out += value < 0 ? "-INF" : "INF";
+    return;
+  }
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  char digits[16];
+  int exponent = 0;
+  const int count = RoundTo15(std::fabs(value), digits, exponent);
+
+  char text[48];
+  int t = 0;
+  if (value < 0) text[t++] = '-';
+  if (exponent >= -4 && exponent <= 14) {
+    if (exponent >= 0) {
+      for (int i = 0; i <= exponent; ++i) text[t++] = i < count ? digits[i] : '0';
+      if (count > exponent + 1) {
+        text[t++] = '.';
+        for (int i = exponent + 1; i < count; ++i) text[t++] = digits[i];
+      }
+    } else {
+      text[t++] = '0';
+      text[t++] = '.';
+      for (int i = 0; i < -exponent - 1; ++i) text[t++] = '0';
+      for (int i = 0; i < count; ++i) text[t++] = digits[i];
+    }
+  } else {
+    text[t++] = digits[0];
+    if (count > 1) {
+      text[t++] = '.';
+      for (int i = 1; i < count; ++i) text[t++] = digits[i];
+    }
+    text[t++] = 'E';
+    auto r = std::to_chars(text + t, text + sizeof text, exponent);
+    t = int(r.ptr - text);
+  }
+  out.append(text, size_t(t));
+}
+
+void AppendMoney(int64_t units, std::string& out) {
+  // The magnitude as unsigned, so the most negative count is exact too.
+  const uint64_t magnitude = units < 0 ? 0 - uint64_t(units) : uint64_t(units);
+  char text[32];
+  char* p = text;
+  if (units < 0) *p++ = '-';
+  p = std::to_chars(p, text + sizeof text, magnitude / 10000).ptr;
+  uint32_t fraction = uint32_t(magnitude % 10000);
+  if (fraction != 0) {
+    *p++ = '.';
+    int places = 4;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --places;
+    }
+    for (int i = places - 1; i >= 0; --i) {
+      p[i] = char('0' + fraction % 10);
+      fraction /= 10;
+    }
+    p += places;
+  }
+  out.append(text, p);
+}
+
+void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {
+  char buffer[24];
+  if (high == 0) {
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, low);
+    out.append(buffer, r.ptr);
+    return;
+  }
+  // Chunks of 19 digits from the right; 2^128 has 39 digits.
+  constexpr uint64_t kChunk = 10000000000000000000ull;  // 10^19
+  unsigned __int128 x = (static_cast<unsigned __int128>(high) << 64) | low;
+  uint64_t chunks[3];
+  int n = 0;
+  while (x != 0) {
+    chunks[n++] = uint64_t(x % kChunk);
+    x /= kChunk;
+  }
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, chunks[n - 1]);
+  out.append(buffer, r.ptr);
+  for (int i = n - 2; i >= 0; --i) {
+    char padded[19];
+    uint64_t v = chunks[i];
+    for (int k = 18; k >= 0; --k) {
+      padded[k] = char('0' + v % 10);
+      v /= 10;
+    }
+    out.append(padded, sizeof padded);
+  }
+}
+
+void AppendCalendarDate(int64_t days, std::string& out) {
+  // Count from 0000-03-01 so that the leap day ends each 4-, 100- and
+  // 400-year cycle; 0001-01-01 is day 306 of that count.
+  const int64_t z = days + 306;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t day_of_era = z - era * 146097;                                       // 0..146096
+  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;  // 0..399
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);  // 0..365
+  const int64_t month_index = (5 * day_of_year + 2) / 153;                            // 0 = March
+  const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
+  const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
+  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+
+  char text[32];
+  char* p = text;
+  uint64_t y = year < 0 ? 0 - uint64_t(year) : uint64_t(year);
+  if (year < 0) *p++ = '-';
+  if (y < 10000) {
+    p[0] = char('0' + y / 1000);
+    p[1] = char('0' + y / 100 % 10);
+    p[2] = char('0' + y / 10 % 10);
+    p[3] = char('0' + y % 10);
+    p += 4;
+  } else {
+    p = std::to_chars(p, text + sizeof text, y).ptr;
+  }
+  p[0] = '-';
+  p[1] = char('0' + month / 10);
+  p[2] = char('0' + month % 10);
+  p[3] = '-';
+  p[4] = char('0' + day / 10);
+  p[5] = char('0' + day % 10);
+  out.append(text, p + 6);
+}
+
+void AppendTwoDigit(uint64_t value, std::string& out) {
+  if (value < 100) {
+    const char text[2] = {char('0' + value / 10), char('0' + value % 10)};
+    out.append(text, 2);
+    return;
+  }
+  char text[24];
+  auto r = std::to_chars(text, text + sizeof text, value);
+  out.append(text, r.ptr);
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,45 @@
+#pragma once
+// The number and date forms of decoded column values, each appending to a
+// string without temporary allocations. The value decoder builds its texts
+// from these; the byte layouts they read are in docs/formats/values.md.
+//
+// All forms use "." as the decimal separator: the texts go into SQL scripts
+// and statements, where no other separator is valid.
+
+#include <cstdint>
+#include <string>
+
+namespace kelvaro {
+
+// General number form of `value`:
+//  - 0 (either sign) is "0"; infinities "INF" and "-INF"; not-a-number "NAN";
+//  - otherwise the exact binary value is rounded to 15 significant digits,
+//    halves away from zero;
+//  - plain notation when the rounded value r has 0.0001 <= |r| < 10^15
+//    ("0.0001", "123.5", "999999999999999"), otherwise mantissa, "E",
+//    exponent: one digit before the point, an exponent with "-" only when
+//    negative and no leading zeros ("1E15", "1.5E-5", "1.23456789012346E20");
+//  - trailing zeros of the fraction and a trailing point removed;
+//  - "-" in front of a negative value.
+void AppendGeneralNumber(double value, std::string& out);
+
+// Money form of `units` ten-thousandths: plain notation, at most four
+// decimals, trailing zeros and a trailing point removed, never an exponent;
+// exact for every 64-bit count (-922337203685477.5808 to 922337203685477.5807).
+void AppendMoney(int64_t units, std::string& out);
+
+// An unsigned 128-bit integer given as two halves, in decimal.
+void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out);
+
+// The calendar date `days` after 0001-01-01 (negative: before it), proleptic
+// Gregorian, as "yyyy-mm-dd". Years beyond 9999 get more digits; years before
+// 1 (only from damaged values) are written with "-" and at least four digits.
+void AppendCalendarDate(int64_t days, std::string& out);
+
+// Days from 0001-01-01 to 1900-01-01, the base of datetime and smalldatetime.
+inline constexpr int64_t kDaysTo1900 = 693595;
+
+// `value` with at least two digits (5 gives "05", 123 gives "123").
+void AppendTwoDigit(uint64_t value, std::string& out);
+
+}  // namespace kelvaro
