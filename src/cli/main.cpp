@@ -1,9 +1,18 @@
-// kelvaro-cli: the scriptable front end on the core.
+// kelvaro-cli: the scriptable front end on the core. main() only builds the
+// program state and dispatches to the commands of commands.h.
 #include <CLI/CLI.hpp>
 
+#include "cli/cli_context.h"
+#include "cli/commands.h"
+
 int main(int argc, char** argv) {
+  kelvaro::cli::CliContext context;
+  kelvaro::BuildEnglishTable(context.messages);
+  kelvaro::SelectLanguage(context.messages, 1);
+
   CLI::App app{"kelvaro-cli: read table data from SQL Server data files"};
   app.require_subcommand(1);
+  kelvaro::cli::AddInfoCommand(app, context);
   CLI11_PARSE(app, argc, argv);
-  return 0;
+  return context.exitCode;
 }

@@ -1,0 +1,473 @@
+// The data file set and page reader on small files built in a temporary
+// directory: page location, page counts, torn-bit restoring, PFS pages, the
+// exclusive lock, version detection.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/host.h"
+#include "common/shared_values.h"
+#include "localisation/message_table.h"
+#include "storage/file_set.h"
+#include "storage/mount.h"
+#include "storage/page_reader.h"
+#include "storage/pfs.h"
+#include "storage/torn_bits.h"
+#include "storage/version.h"
+
+namespace kelvaro {
+namespace {
+
+const char* const kOpenError = "file open error,be sure not used by SQLSERVER or other application";
+const char* const kPfsError = "PFS PAGE process error";
+
+class RecordingHost final : public Host {
+ public:
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<std::string> messages;
+};
+
+void Store16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Store32(uint8_t* p, uint32_t v) {
+  Store16(p, uint16_t(v));
+  Store16(p + 2, uint16_t(v >> 16));
+}
+
+// A page with a recognisable header: type, its own page number, file number.
+PageBuffer MakePage(uint8_t type, int32_t pageid, int16_t fileId) {
+  PageBuffer page{};
+  page[0] = 1;
+  page[1] = type;
+  Store32(page.data() + 24, uint32_t(1000 + pageid));  // object id
+  Store32(page.data() + 32, uint32_t(pageid));
+  Store16(page.data() + 36, uint16_t(fileId));
+  return page;
+}
+
+// A PFS page claiming `pageid` whose slot 0 points at `slot` and whose record
+// holds `bytes`; `recordLength` overrides the length field when not -1.
+PageBuffer MakePfsPage(int32_t pageid, const std::vector<uint8_t>& bytes, uint16_t slot = 96,
+                       int recordLength = -1) {
+  PageBuffer page = MakePage(11, pageid, 1);
+  if (slot + 4 <= kPageSize) {
+    Store16(page.data() + slot + 2, uint16_t(recordLength == -1 ? int(bytes.size()) + 4 : recordLength));
+    for (size_t j = 0; j < bytes.size() && slot + 4 + j < size_t(kPageSize); ++j) page[slot + 4 + j] = bytes[j];
+  }
+  Store16(page.data() + 8190, slot);
+  return page;
+}
+
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-storage-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    BuildEnglishTable(messages_);
+    SelectLanguage(messages_, 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Writes `pages` pages (page i claims page number i and file `fileId`),
+  // then `tail` extra bytes; returns the path.
+  std::string WriteFile(const std::string& name, int pages, int16_t fileId, int tail = 0,
+                        const std::vector<std::pair<int, PageBuffer>>& special = {}) {
+    std::string path = (dir_ / name).string();
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < pages; ++i) {
+      PageBuffer page = MakePage(1, i, fileId);
+      for (const auto& [index, content] : special) {
+        if (index == i) page = content;
+      }
+      out.write(reinterpret_cast<const char*>(page.data()), kPageSize);
+    }
+    std::string rest(size_t(tail), '\x5a');
+    out.write(rest.data(), std::streamsize(rest.size()));
+    return path;
+  }
+
+  bool Mount(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
+             bool pfs = false) {
+    MountRequest request{primary, secondaries, pfs, std::nullopt};
+    return MountFileSet(request, files, choice_, shared_, messages_, host_);
+  }
+
+  std::filesystem::path dir_;
+  MessageTables messages_;
+  SharedValues shared_;
+  VersionChoice choice_ = VersionChoice::Sql2000;
+  RecordingHost host_;
+};
+
+TEST(LocatePageTest, MapsGlobalPagesOntoFiles) {
+  struct Case {
+    std::vector<int32_t> bases;
+    int32_t page;
+    PageLocation expected;
+  };
+  const Case cases[] = {
+      {{}, 0, {0, 0}},          {{}, 40, {0, 40}},        {{10}, 9, {0, 9}},        {{10}, 10, {1, 0}},
+      {{10, 25}, 0, {0, 0}},    {{10, 25}, 9, {0, 9}},    {{10, 25}, 10, {1, 0}},   {{10, 25}, 24, {1, 14}},
+      {{10, 25}, 25, {2, 0}},   {{10, 25}, 34, {2, 9}},   {{10, 25}, 40, {2, 15}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LocatePage(c.bases, c.page), c.expected) << "page " << c.page << " with " << c.bases.size() << " bases";
+  }
+}
+
+TEST(PageCountTest, RoundsHalvesToEven) {
+  const std::pair<int64_t, int64_t> cases[] = {
+      {0, 0},
+      {4096, 0},
+      {4097, 1},
+      {8192 * 10 + 4096, 10},
+      {8192 * 10 + 5000, 11},
+      {8192 * 11 + 4096, 12},
+      {int64_t(8192) * 300000 + 1, 300000},
+  };
+  for (const auto& [size, pages] : cases) EXPECT_EQ(PageCountForSize(size), pages) << size << " bytes";
+}
+
+TEST_F(StorageTest, MountsPrimaryAndSecondariesAsOnePageSpace) {
+  std::string primary = WriteFile("a.mdf", 10, 1);
+  std::string second = WriteFile("b.ndf", 15, 3);
+  std::string third = WriteFile("c.ndf", 10, 4);
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary, {second, third}));
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(files.PageBases, (std::vector<int32_t>{10, 25}));
+  EXPECT_EQ(files.TotalPages, 35);
+  ASSERT_EQ(files.directory.size(), 35u);
+  EXPECT_EQ(files.FilePageCount(0), 10);
+  EXPECT_EQ(files.FilePageCount(1), 15);
+  EXPECT_EQ(files.FilePageCount(2), 10);
+  EXPECT_EQ(files.unreadPages, 0);
+
+  // Every directory entry holds the header of the page at its global number.
+  for (int32_t g = 0; g < 35; ++g) {
+    PageLocation where = LocatePage(files, g);
+    const PageDirectoryEntry& entry = files.directory[size_t(g)];
+    EXPECT_EQ(entry.pageid, where.page) << g;
+    EXPECT_EQ(entry.fileId, where.file == 0 ? 1 : where.file + 2) << g;
+    EXPECT_EQ(entry.objectId, 1000 + where.page) << g;
+    EXPECT_EQ(entry.pageType, 1) << g;
+    EXPECT_EQ(entry.headerVersion, 1) << g;
+  }
+
+  PageBuffer page;
+  ASSERT_TRUE(ReadPage(files, 24, page));
+  EXPECT_EQ(LoadI32(page.data() + 32), 14);
+  EXPECT_EQ(LoadI16(page.data() + 36), 3);
+  ASSERT_TRUE(ReadPage(files, 25, page));
+  EXPECT_EQ(LoadI32(page.data() + 32), 0);
+  EXPECT_EQ(LoadI16(page.data() + 36), 4);
+  EXPECT_TRUE(ReadPage(files, 34, page));
+  EXPECT_FALSE(ReadPage(files, 35, page));
+  EXPECT_FALSE(ReadPage(files, 40, page));
+  EXPECT_FALSE(ReadPage(files, -1, page));
+}
+
+TEST_F(StorageTest, PartialLastPageCountsButKeepsItsEntry) {
+  // 10 pages + 4096 bytes count 10 pages; + 5000 bytes count 11, and page 10
+  // cannot be read, so its entry keeps what it held.
+  std::string half = WriteFile("half.mdf", 10, 1, 4096);
+  FileSet files;
+  ASSERT_TRUE(Mount(files, half));
+  EXPECT_EQ(files.TotalPages, 10);
+  EXPECT_EQ(files.unreadPages, 0);
+  files.CloseFiles();
+
+  std::string more = WriteFile("more.mdf", 10, 1, 5000);
+  files.directory.resize(11);
+  files.directory[10].pageType = 99;
+  files.directory[10].pageid = 777;
+  ASSERT_TRUE(Mount(files, more));
+  EXPECT_EQ(files.TotalPages, 11);
+  EXPECT_EQ(files.unreadPages, 1);
+  EXPECT_EQ(files.directory[9].pageid, 9);
+  EXPECT_EQ(files.directory[10].pageType, 99);
+  EXPECT_EQ(files.directory[10].pageid, 777);
+  PageBuffer page;
+  EXPECT_TRUE(ReadPage(files, 9, page));
+  EXPECT_FALSE(ReadPage(files, 10, page));
+}
+
+TEST_F(StorageTest, LargeFileIsReadAcrossBlockBoundaries) {
+  // More pages than one block of the directory pass, with an odd remainder.
+  std::string primary = WriteFile("big.mdf", 700, 1, 100);
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary));
+  ASSERT_EQ(files.TotalPages, 700);
+  for (int32_t g = 0; g < 700; ++g) ASSERT_EQ(files.directory[size_t(g)].pageid, g);
+}
+
+TEST(TornBitsTest, RestoresSectorBitsOnlyWhenFlagged) {
+  struct Case {
+    uint8_t flagHigh;
+    uint32_t torn;
+    bool restores;
+  };
+  const Case cases[] = {
+      {0x01, 1, true},
+      {0x01, 0xA5A5A5A6u, true},
+      {0x03, 0x5A5A5A59u, true},
+      {0x00, 1, false},           // flag clear: unchanged whatever T holds
+      {0x00, 0xFFFFFFFDu, false},
+      {0x01, 0x0000FF00u, false},  // low bits 0
+      {0x01, 0xFFFFFFFFu, false},  // low bits 3
+  };
+  for (const Case& c : cases) {
+    PageBuffer page;
+    page.fill(0xFF);
+    page[4] = 0x00;
+    page[5] = c.flagHigh;
+    Store32(page.data() + 60, c.torn);
+    PageBuffer original = page;
+    RestoreTornBits(page);
+    for (int i = 0; i < kPageSize; ++i) {
+      int k = i / 512;
+      bool lastOfSector = i % 512 == 511 && k >= 1;
+      uint8_t expected = original[size_t(i)];
+      if (c.restores && lastOfSector) expected = uint8_t((expected & 0xFC) | ((c.torn >> (2 * k)) & 3));
+      ASSERT_EQ(page[size_t(i)], expected) << "byte " << i << " T=" << c.torn;
+    }
+  }
+  // T = 1 clears the low two bits of bytes 1023, 1535, ... 8191; byte 511 stays.
+  PageBuffer page;
+  page.fill(0xFF);
+  page[5] = 0x01;
+  Store32(page.data() + 60, 1);
+  RestoreTornBits(page);
+  EXPECT_EQ(page[511], 0xFF);
+  for (int k = 1; k < 16; ++k) EXPECT_EQ(page[size_t(512 * k + 511)], 0xFC) << k;
+}
+
+TEST_F(StorageTest, ReadPageRestoresTornBits) {
+  PageBuffer torn = MakePage(1, 3, 1);
+  torn.back() = 0xFF;
+  torn[5] = 0x01;
+  Store32(torn.data() + 60, 1);
+  std::string primary = WriteFile("torn.mdf", 5, 1, 0, {{3, torn}});
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary));
+  PageBuffer page;
+  ASSERT_TRUE(ReadPage(files, 3, page));
+  EXPECT_EQ(page[8191], 0xFC);
+}
+
+TEST(PfsTest, PfsPageNumbers) {
+  for (int32_t n : {0, 1, 8088, 16176, 8088 * 200}) EXPECT_TRUE(IsPfsPageNumber(n)) << n;
+  for (int32_t n : {2, 8087, 8089, 16175}) EXPECT_FALSE(IsPfsPageNumber(n)) << n;
+}
+
+TEST(PfsTest, MarksCoveredPagesFromTheRightBase) {
+  PageDirectory directory(20000);
+  // Page claiming number 1 at global 1 covers from entry 0.
+  ASSERT_TRUE(ParsePfsPage(MakePfsPage(1, {0x40, 0x00, 0x44, 0x60}), 1, directory));
+  EXPECT_EQ(directory[0].allocated, 1);
+  EXPECT_EQ(directory[1].allocated, 0);
+  EXPECT_EQ(directory[2].allocated, 1);
+  EXPECT_EQ(directory[3].allocated, 1);
+  EXPECT_EQ(directory[4].allocated, 0);
+  // Page claiming 8088 at global 8088 covers from entry 8088.
+  ASSERT_TRUE(ParsePfsPage(MakePfsPage(8088, {0x40, 0x40}), 8088, directory));
+  EXPECT_EQ(directory[8087].allocated, 0);
+  EXPECT_EQ(directory[8088].allocated, 1);
+  EXPECT_EQ(directory[8089].allocated, 1);
+  // Writes 0 as well as 1.
+  ASSERT_TRUE(ParsePfsPage(MakePfsPage(1, {0x00}), 1, directory));
+  EXPECT_EQ(directory[0].allocated, 0);
+}
+
+TEST(PfsTest, CutsToThePageAndToTheDirectory) {
+  // A record length reaching past the page: only bytes inside it count.
+  // The last two bytes of the page are slot 0's offset (96 = 0x60, 0x00).
+  std::vector<uint8_t> all(9000, 0x40);
+  PageDirectory directory(20000);
+  const int inPage = kPageSize - 100;
+  directory[8088 + inPage].allocated = 7;
+  ASSERT_TRUE(ParsePfsPage(MakePfsPage(8088, all, 96, 0x7FFF), 8088, directory));
+  EXPECT_EQ(directory[8088 + inPage - 3].allocated, 1);
+  EXPECT_EQ(directory[8088 + inPage - 2].allocated, 1);
+  EXPECT_EQ(directory[8088 + inPage - 1].allocated, 0);
+  EXPECT_EQ(directory[8088 + inPage].allocated, 7);
+
+  // A directory smaller than the range, and a base of -1 (page 1 found at 0).
+  PageDirectory small(3);
+  ASSERT_TRUE(ParsePfsPage(MakePfsPage(1, {0x40, 0x40, 0x40, 0x40, 0x40, 0x40}), 0, small));
+  EXPECT_EQ(small.size(), 3u);
+  EXPECT_EQ(small[0].allocated, 1);
+  EXPECT_EQ(small[2].allocated, 1);
+  PageDirectory empty;
+  EXPECT_TRUE(ParsePfsPage(MakePfsPage(8088, {0x40}), 8088, empty));
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST(PfsTest, RejectsSlotOutsideThePage) {
+  for (uint16_t slot : {uint16_t(0), uint16_t(95), uint16_t(8096), uint16_t(8190)}) {
+    PageDirectory directory(10);
+    EXPECT_FALSE(ParsePfsPage(MakePfsPage(1, {0x40}, slot), 1, directory)) << slot;
+    EXPECT_EQ(directory[0].allocated, 0) << slot;
+  }
+  PageDirectory directory(10);
+  EXPECT_TRUE(ParsePfsPage(MakePfsPage(1, {0x40}, 8095), 1, directory));
+  EXPECT_TRUE(ParsePfsPage(MakePfsPage(1, {}, 96, -5), 1, directory));  // negative length: no bytes
+}
+
+TEST_F(StorageTest, MountReadsPfsAllocationOnlyWhenAsked) {
+  std::vector<uint8_t> bytes(10, 0x00);
+  bytes[0] = bytes[1] = bytes[7] = 0x40;
+  // Page 5 has type 11 but is no PFS page number: never parsed.
+  std::string primary =
+      WriteFile("pfs.mdf", 10, 1, 0, {{1, MakePfsPage(1, bytes)}, {5, MakePfsPage(5, std::vector<uint8_t>(10, 0x40))}});
+  std::string second = WriteFile("pfs.ndf", 10, 3, 0, {{1, MakePfsPage(1, {0x00, 0x40, 0x40})}});
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary, {second}, false));
+  for (const PageDirectoryEntry& entry : files.directory) EXPECT_EQ(entry.allocated, 0);
+
+  ASSERT_TRUE(Mount(files, primary, {second}, true));
+  std::vector<int> allocated;
+  for (const PageDirectoryEntry& entry : files.directory) allocated.push_back(entry.allocated);
+  EXPECT_EQ(allocated, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(StorageTest, BadPfsPageIsReportedAndTheMountGoesOn) {
+  std::string primary = WriteFile("badpfs.mdf", 10, 1, 0, {{1, MakePfsPage(1, {0x40}, 20)}});
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary, {}, true));
+  EXPECT_EQ(host_.messages, std::vector<std::string>{kPfsError});
+  EXPECT_EQ(files.pfsFailures, 1);
+  EXPECT_EQ(files.directory[9].pageid, 9);
+}
+
+TEST_F(StorageTest, NoSharingAndNoHalfOpenSet) {
+  std::string primary = WriteFile("lock.mdf", 10, 1);
+  std::string second = WriteFile("lock.ndf", 10, 3);
+  std::string missing = (dir_ / "missing.ndf").string();
+
+  FileSet first;
+  ASSERT_TRUE(Mount(first, primary));
+  // A second mount of the same primary file fails with message 23.
+  FileSet other;
+  EXPECT_FALSE(Mount(other, primary));
+  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError});
+  EXPECT_FALSE(other.PrimaryFile.IsOpen());
+  // A locked secondary file fails with message 23 followed by its path.
+  host_.messages.clear();
+  EXPECT_FALSE(Mount(other, second, {primary}));
+  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError + primary});
+  EXPECT_EQ(other.FileCount(), 0);
+  // ... and the secondary opened before it was closed again: it mounts now.
+  FileSet third;
+  EXPECT_TRUE(Mount(third, second));
+  third.CloseFiles();
+
+  // A missing secondary after a good one: every file of the set is closed.
+  host_.messages.clear();
+  first.CloseFiles();
+  EXPECT_FALSE(Mount(first, primary, {second, missing}));
+  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError + missing});
+  EXPECT_EQ(first.FileCount(), 0);
+  EXPECT_TRUE(first.SecondaryFiles.empty());
+  EXPECT_EQ(first.TotalPages, 0);
+  FileSet again;
+  EXPECT_TRUE(Mount(again, primary, {second}));
+
+  // A missing primary file: message 23 alone.
+  host_.messages.clear();
+  FileSet none;
+  EXPECT_FALSE(Mount(none, (dir_ / "none.mdf").string()));
+  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError});
+}
+
+TEST_F(StorageTest, PrimaryPathIsTrimmedOfControlCharacters) {
+  std::string primary = WriteFile("trim.mdf", 10, 1);
+  FileSet files;
+  ASSERT_TRUE(Mount(files, " \t" + primary + "\r\n"));
+  EXPECT_EQ(files.PrimaryFile.path(), primary);
+}
+
+TEST_F(StorageTest, VersionWordSelectsTheVersion) {
+  struct Case {
+    int pages;  // 9 pages: no page 9, so the word stays 539
+    uint16_t word;
+    VersionChoice before;
+    uint16_t expectedWord;
+    VersionChoice expected;
+  };
+  const Case cases[] = {
+      {10, 515, VersionChoice::Sql2008, 515, VersionChoice::Sql2000},
+      {10, 539, VersionChoice::Sql2005, 539, VersionChoice::Sql2000},
+      {10, 611, VersionChoice::Sql2000, 611, VersionChoice::Sql2005},
+      {10, 643, VersionChoice::Sql2000, 643, VersionChoice::Sql2008},
+      {10, 655, VersionChoice::Sql2000, 655, VersionChoice::Sql2008},
+      {10, 661, VersionChoice::Sql2005, 661, VersionChoice::Sql2008},
+      {10, 612, VersionChoice::Sql2000, 612, VersionChoice::Sql2000},
+      {10, 612, VersionChoice::Sql2005, 612, VersionChoice::Sql2005},
+      {10, 0, VersionChoice::Sql2008, 0, VersionChoice::Sql2008},
+      {9, 661, VersionChoice::Sql2008, 539, VersionChoice::Sql2000},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    PageBuffer boot = MakePage(13, 9, 1);
+    Store16(boot.data() + 100, c.word);
+    std::string path = WriteFile("v" + std::to_string(n++) + ".mdf", c.pages, 1, 100, {{9, boot}});
+    DataFile file;
+    ASSERT_TRUE(file.Open(path));
+    VersionChoice choice = c.before;
+    EXPECT_EQ(DetectVersion(file, choice), c.expectedWord) << c.word;
+    EXPECT_EQ(choice, c.expected) << c.word;
+  }
+}
+
+TEST_F(StorageTest, MountSettlesSqlVersionAndAForcedVersionWins) {
+  PageBuffer boot = MakePage(13, 9, 1);
+  Store16(boot.data() + 100, 661);
+  std::string primary = WriteFile("ver.mdf", 12, 1, 0, {{9, boot}});
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary));
+  EXPECT_EQ(files.versionWord, 661);
+  EXPECT_EQ(choice_, VersionChoice::Sql2008);
+  EXPECT_EQ(shared_.SqlVersion, "SQL2008");
+
+  MountRequest forced{primary, {}, false, VersionChoice::Sql2005};
+  ASSERT_TRUE(MountFileSet(forced, files, choice_, shared_, messages_, host_));
+  EXPECT_EQ(files.versionWord, 661);
+  EXPECT_EQ(choice_, VersionChoice::Sql2005);
+  EXPECT_EQ(shared_.SqlVersion, "SQL2005");
+}
+
+TEST_F(StorageTest, ProgressEndsAtHundredForEachFile) {
+  class ProgressHost final : public Host {
+   public:
+    void SetProgress(int percent) override { values.push_back(percent); }
+    std::vector<int> values;
+  } progress;
+  std::string primary = WriteFile("p.mdf", 10, 1);
+  std::string second = WriteFile("p.ndf", 10, 3);
+  FileSet files;
+  MountRequest request{primary, {second}, false, std::nullopt};
+  ASSERT_TRUE(MountFileSet(request, files, choice_, shared_, messages_, progress));
+  // The gauge starts from 0 for each file and ends at 100 for each.
+  std::vector<int> lastOfFile;
+  for (size_t i = 0; i < progress.values.size(); ++i) {
+    int v = progress.values[i];
+    EXPECT_TRUE(v >= 0 && v <= 100) << v;
+    if (i + 1 == progress.values.size() || progress.values[i + 1] == 0) lastOfFile.push_back(v);
+  }
+  EXPECT_EQ(lastOfFile, (std::vector<int>{100, 100}));
+}
+
+}  // namespace
+}  // namespace kelvaro
