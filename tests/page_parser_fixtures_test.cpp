@@ -1,0 +1,219 @@
+// The page parser on the catalog pages of real database files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "catalog/system_schemas.h"
+#include "common/codepage.h"
+#include "common/host.h"
+#include "common/number_forms.h"
+#include "common/shared_values.h"
+#include "common/trace_log.h"
+#include "localisation/message_table.h"
+#include "storage/file_set.h"
+#include "storage/mount.h"
+#include "storage/page_parser.h"
+#include "support/fixtures.h"
+
+namespace kelvaro {
+namespace {
+
+class KeepingSink : public RowSink {
+ public:
+  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors&, const RowValues& values) override {
+    catalogObjects.push_back(objectId);
+    rows.push_back(values);
+  }
+  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
+    ++gridRows;
+    rows.push_back(values);
+  }
+  std::vector<RowValues> rows;
+  std::vector<int32_t> catalogObjects;
+  int gridRows = 0;
+};
+
+// A mounted fixture with everything ParsePage needs.
+class MountedFixture {
+ public:
+  explicit MountedFixture(const std::string& path)
+      : converter_(CodePages{"UTF-8", "CP1252"}),
+        traceDir_(std::filesystem::temp_directory_path() / ("kelvaro-parse-fixture-" + std::to_string(::getpid()))),
+        trace_(traceDir_.string(), "I:") {
+    BuildEnglishTable(messages_);
+    SelectLanguage(messages_, 1);
+    MountRequest request;
+    request.primaryPath = path;
+    VersionChoice choice = VersionChoice::Sql2000;
+    NullHost host;
+    mounted_ = MountFileSet(request, files_, choice, shared_, messages_, host);
+  }
+  ~MountedFixture() { std::filesystem::remove_all(traceDir_); }
+
+  bool mounted() const { return mounted_; }
+  const SharedValues& shared() const { return shared_; }
+  const FileSet& files() const { return files_; }
+
+  // Parses every data page whose header carries `objectId` (and `indexId`,
+  // when not negative) with `columns`; returns the pages parsed.
+  int ParseObjectPages(int32_t objectId, int indexId, const ColumnDescriptors& columns, RowSink& sink) {
+    PageParseContext context{files_, columns, shared_, skip_, trace_, converter_, messages_, sink};
+    int parsed = 0;
+    for (size_t n = 0; n < files_.directory.size(); ++n) {
+      const PageDirectoryEntry& e = files_.directory[n];
+      if (e.pageType != 1 || e.objectId != objectId) continue;
+      if (indexId >= 0 && e.indexId != indexId) continue;
+      if (ParsePage(context, objectId, int32_t(n))) ++parsed;
+    }
+    return parsed;
+  }
+
+ private:
+  TextConverter converter_;
+  std::filesystem::path traceDir_;
+  TraceLog trace_;
+  MessageTables messages_;
+  FileSet files_;
+  SharedValues shared_;
+  PageSkipOptions skip_;
+  bool mounted_ = false;
+};
+
+int IndexOf(const ColumnDescriptors& columns, std::string_view name) {
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name == name) return int(i);
+  }
+  return -1;
+}
+
+// A descriptor made from a 2000 column row (the row's texts as parsed).
+ColumnDescriptor DescriptorFromRow(const ColumnDescriptors& schema, const RowValues& row) {
+  auto number = [&](std::string_view name) { return ParseCatalogInt(row[size_t(IndexOf(schema, name))]); };
+  ColumnDescriptor d;
+  d.name = row[size_t(IndexOf(schema, "name"))];
+  d.id = number("id");
+  d.xtype = number("xtype");
+  d.xusertype = number("xusertype");
+  d.length = number("length");
+  d.xscale = number("xscale");
+  d.colid = number("colid");
+  d.xoffset = number("xoffset");
+  d.bitpos = number("bitpos");
+  d.colstat = number("colstat");
+  d.colorder = number("colorder");
+  return d;
+}
+
+TEST(PageParserFixtures, Catalog2000ColumnRowsDescribeTheObjectRowsAndArtist) {
+  KELVARO_REQUIRE_FIXTURE(path, "catalog-2000/catalog_Data.MDF");
+  MountedFixture db(path);
+  ASSERT_TRUE(db.mounted());
+  ASSERT_EQ(db.shared().SqlVersion, "SQL2000");
+
+  ColumnDescriptors schema;
+  ASSERT_TRUE(BuiltInSchemaDescriptors("SQL2000", 3, schema));
+  KeepingSink columnRows;
+  ASSERT_GT(db.ParseObjectPages(3, -1, schema, columnRows), 0);
+  ASSERT_GT(columnRows.rows.size(), 100u);
+  EXPECT_EQ(columnRows.gridRows, 0);  // catalog mode: all to the catalog store
+  for (int32_t id : columnRows.catalogObjects) EXPECT_EQ(id, 3);
+
+  // The object rows (object 1) are described by their own column rows.
+  ColumnDescriptors objectColumns;
+  for (const RowValues& row : columnRows.rows) {
+    ColumnDescriptor d = DescriptorFromRow(schema, row);
+    if (d.id == 1 && d.colstat != 4) objectColumns.push_back(d);
+  }
+  ASSERT_GE(IndexOf(objectColumns, "name"), 0);
+  ASSERT_GE(IndexOf(objectColumns, "id"), 0);
+  ASSERT_GE(IndexOf(objectColumns, "xtype"), 0);
+
+  KeepingSink objectRows;
+  ASSERT_GT(db.ParseObjectPages(1, -1, objectColumns, objectRows), 0);
+  int32_t artistId = 0;
+  for (const RowValues& row : objectRows.rows) {
+    if (row[size_t(IndexOf(objectColumns, "name"))] == "Artist" &&
+        TrimControl(row[size_t(IndexOf(objectColumns, "xtype"))]) == "U") {
+      artistId = ParseCatalogInt(row[size_t(IndexOf(objectColumns, "id"))]);
+    }
+  }
+  ASSERT_GT(artistId, 0) << "no user table Artist among " << objectRows.rows.size() << " object rows";
+
+  // Artist: id bigint (127, 8 bytes) column 1, name varchar(128) column 2.
+  bool sawId = false, sawName = false;
+  for (const RowValues& row : columnRows.rows) {
+    ColumnDescriptor d = DescriptorFromRow(schema, row);
+    if (d.id != artistId) continue;
+    if (d.name == "id") {
+      sawId = true;
+      EXPECT_EQ(d.xtype, 127);
+      EXPECT_EQ(d.length, 8);
+      EXPECT_EQ(d.colid, 1);
+      EXPECT_EQ(d.xoffset, 4);
+    } else if (d.name == "name") {
+      sawName = true;
+      EXPECT_EQ(d.xtype, 167);
+      EXPECT_EQ(d.length, 128);
+      EXPECT_EQ(d.colid, 2);
+      EXPECT_EQ(d.xoffset, -1);
+    }
+  }
+  EXPECT_TRUE(sawId);
+  EXPECT_TRUE(sawName);
+}
+
+// A column parameter row (object 41) of 2005/2008 files: name, type, length
+// and column id of a known column.
+struct ColumnParameterCase {
+  const char* fixture;
+  const char* version;
+  const char* column;
+  int xtype;
+  int length;
+  int colid;
+};
+
+TEST(PageParserFixtures, ColumnParameterRowsOf2005And2008) {
+  const ColumnParameterCase cases[] = {
+      {"pubs-2008/pubs.mdf", "SQL2008", "au_id", 167, 11, 1},
+      {"pubs-2005-a/pubs.mdf", "SQL2005", "au_id", 167, 11, 1},
+      {"catalog-2008/catalog_Data.MDF", "SQL2008", "tablename", 167, 128, 1},
+      {"catalog-2008/catalog_Data.MDF", "SQL2008", "releasedate", 61, 8, 3},
+      {"northwind-2008-a/northwnd.mdf", "SQL2008", "OrderDate", 61, 8, 4},
+  };
+  for (const ColumnParameterCase& c : cases) {
+    SCOPED_TRACE(c.fixture + std::string(" ") + c.column);
+    const std::string path = testing::FixturePath(c.fixture);
+    if (path.empty()) {
+      ADD_FAILURE() << "fixture " << c.fixture << " not found in " << testing::FixturesDir();
+      continue;
+    }
+    MountedFixture db(path);
+    ASSERT_TRUE(db.mounted());
+    ASSERT_EQ(db.shared().SqlVersion, c.version);
+
+    ColumnDescriptors schema;
+    ASSERT_TRUE(BuiltInSchemaDescriptors(c.version, 41, schema));
+    KeepingSink sink;
+    ASSERT_GT(db.ParseObjectPages(41, 1, schema, sink), 0);
+    ASSERT_GT(sink.rows.size(), 50u);
+    const size_t name = size_t(IndexOf(schema, "name"));
+    // Views repeat a table's column (same type, other position), so every
+    // row of that name has the type and length, and one has the column id.
+    int found = 0;
+    for (const RowValues& row : sink.rows) {
+      if (row[name] != c.column) continue;
+      EXPECT_EQ(ParseCatalogInt(row[size_t(IndexOf(schema, "xtype"))]), c.xtype);
+      EXPECT_EQ(ParseCatalogInt(row[size_t(IndexOf(schema, "length"))]), c.length);
+      if (ParseCatalogInt(row[size_t(IndexOf(schema, "colid"))]) == c.colid) ++found;
+    }
+    EXPECT_GE(found, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kelvaro
