@@ -1,0 +1,170 @@
+// Mounting a large file set against reading the same file with plain
+// sequential reads.
+//
+// Builds a file of at least 1 GiB in a temporary directory by repeating the
+// pages of a real fixture, then times MountFileSet (directory pass, with and
+// without the PFS step) and a plain read() loop over the file, and prints the
+// ratio mount / raw read and the directory's bytes per page. The file is
+// removed at the end. Fixtures: $KELVARO_FIXTURES or the folder beside the
+// source tree.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/host.h"
+#include "common/shared_values.h"
+#include "localisation/message_table.h"
+#include "storage/mount.h"
+#include "storage/page.h"
+
+namespace {
+
+using kelvaro::kPageSize;
+
+constexpr int64_t kTargetBytes = int64_t(1) << 30;
+constexpr const char* kSourceFixture = "northwind-2008r2/NORTHWND.MDF";
+
+std::string FixturesDir() {
+  if (const char* env = std::getenv("KELVARO_FIXTURES"); env != nullptr && *env != '\0') return env;
+  return KELVARO_FIXTURES_DEFAULT;
+}
+
+// The large file: the fixture's pages repeated until the file holds 1 GiB.
+class LargeFile {
+ public:
+  bool Create() {
+    std::string source = (std::filesystem::path(FixturesDir()) / kSourceFixture).string();
+    std::ifstream in(source, std::ios::binary);
+    std::vector<char> pages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (pages.size() < size_t(kPageSize)) {
+      std::fprintf(stderr, "fixture %s not found or empty\n", source.c_str());
+      return false;
+    }
+    pages.resize(pages.size() / kPageSize * kPageSize);
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-mount-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    dir_ = pattern;
+    path_ = (dir_ / "large.mdf").string();
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    int64_t written = 0;
+    while (written < kTargetBytes) {
+      if (::write(fd, pages.data(), pages.size()) != ssize_t(pages.size())) break;
+      written += int64_t(pages.size());
+    }
+    ::fsync(fd);
+    ::close(fd);
+    size_ = written;
+    return written >= kTargetBytes;
+  }
+  ~LargeFile() {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  const std::string& path() const { return path_; }
+  int64_t size() const { return size_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string path_;
+  int64_t size_ = 0;
+};
+
+// Plain sequential read of the whole file in 1 MiB read() calls.
+int64_t RawRead(const std::string& path) {
+  static constexpr size_t kChunk = size_t(1) << 20;
+  std::vector<char> buffer(kChunk);
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  int64_t total = 0;
+  ssize_t n;
+  while ((n = ::read(fd, buffer.data(), kChunk)) > 0) total += n;
+  ::close(fd);
+  return total;
+}
+
+struct MountRun {
+  kelvaro::MessageTables messages;
+  kelvaro::SharedValues shared;
+  kelvaro::VersionChoice choice = kelvaro::VersionChoice::Sql2000;
+  kelvaro::NullHost host;
+  kelvaro::FileSet files;
+
+  MountRun() {
+    kelvaro::BuildEnglishTable(messages);
+    kelvaro::SelectLanguage(messages, 1);
+  }
+  bool Mount(const std::string& path, bool pfs) {
+    kelvaro::MountRequest request{path, {}, pfs, std::nullopt};
+    return kelvaro::MountFileSet(request, files, choice, shared, messages, host);
+  }
+};
+
+double Seconds(const std::chrono::steady_clock::duration& d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LargeFile file;
+  if (!file.Create()) {
+    std::fprintf(stderr, "could not build the large file\n");
+    return 1;
+  }
+  const std::string path = file.path();
+  const int64_t bytes = file.size();
+
+  benchmark::RegisterBenchmark("RawSequentialRead", [&](benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(RawRead(path));
+    state.SetBytesProcessed(state.iterations() * bytes);
+  })->Unit(benchmark::kMillisecond);
+  for (bool pfs : {false, true}) {
+    benchmark::RegisterBenchmark(pfs ? "MountFileSet/pfs" : "MountFileSet", [&, pfs](benchmark::State& state) {
+      MountRun run;
+      for (auto _ : state) {
+        if (!run.Mount(path, pfs)) state.SkipWithError("mount failed");
+      }
+      state.SetBytesProcessed(state.iterations() * bytes);
+      state.counters["pages"] = double(run.files.TotalPages);
+      state.counters["dir_bytes_per_page"] =
+          double(run.files.directory.capacity() * sizeof(kelvaro::PageDirectoryEntry)) / run.files.TotalPages;
+    })->Unit(benchmark::kMillisecond);
+  }
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  // The ratio, from interleaved runs (best of several each).
+  MountRun run;
+  double raw = 1e9, mount = 1e9, mountPfs = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    RawRead(path);
+    auto t1 = std::chrono::steady_clock::now();
+    run.Mount(path, false);
+    auto t2 = std::chrono::steady_clock::now();
+    run.Mount(path, true);
+    auto t3 = std::chrono::steady_clock::now();
+    raw = std::min(raw, Seconds(t1 - t0));
+    mount = std::min(mount, Seconds(t2 - t1));
+    mountPfs = std::min(mountPfs, Seconds(t3 - t2));
+  }
+  std::printf("file: %lld bytes, %d pages\n", static_cast<long long>(bytes), int(run.files.TotalPages));
+  std::printf("raw read: %.1f ms, mount: %.1f ms, mount with PFS: %.1f ms\n", raw * 1e3, mount * 1e3,
+              mountPfs * 1e3);
+  std::printf("mount / raw read: %.3f (with PFS %.3f), target <= 1.25\n", mount / raw, mountPfs / raw);
+  std::printf("directory: %zu bytes per entry, %.1f bytes per page allocated\n",
+              sizeof(kelvaro::PageDirectoryEntry),
+              double(run.files.directory.capacity() * sizeof(kelvaro::PageDirectoryEntry)) / run.files.TotalPages);
+  return 0;
+}

@@ -1,0 +1,170 @@
+// Mounting the real database files: version word, page counts, the page types
+// every file has at pages 0, 1 and 9, a two-file set, and kelvaro-cli info.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/bytes.h"
+#include "common/host.h"
+#include "common/shared_values.h"
+#include "localisation/message_table.h"
+#include "storage/mount.h"
+#include "storage/page_reader.h"
+#include "support/fixtures.h"
+
+namespace kelvaro {
+namespace {
+
+struct FixtureCase {
+  const char* path;
+  uint16_t versionWord;
+  int32_t pages;
+  const char* sqlVersion;
+};
+
+const FixtureCase kFixtures[] = {
+    {"catalog-2000/catalog_Data.MDF", 539, 128, "SQL2000"},
+    {"catalog-2008/catalog_Data.MDF", 655, 248, "SQL2008"},
+    {"pubs-2005-a/pubs.mdf", 611, 256, "SQL2005"},
+    {"pubs-2005-b/PUBS.MDF", 611, 272, "SQL2005"},
+    {"northwind-2005/NORTHWND.MDF", 611, 432, "SQL2005"},
+    {"aspnetdb-2005/aspnetdb.mdf", 611, 280, "SQL2005"},
+    {"renthouse-2005-series/RentHouse1.v01-2015-05-06-1e365dc.mdf", 611, 280, "SQL2005"},
+    {"renthouse-2005-series/RentHouse1.v03-2015-05-07-4b1702c.mdf", 611, 280, "SQL2005"},
+    {"renthouse-2005-series/RentHouse1.v07-2015-05-11-6d774f1.mdf", 611, 280, "SQL2005"},
+    {"renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", 611, 280, "SQL2005"},
+    {"northwind-2008-a/northwnd.mdf", 655, 416, "SQL2008"},
+    {"northwind-2008-b/NORTHWND.MDF", 655, 464, "SQL2008"},
+    {"pubs-2008/pubs.mdf", 655, 288, "SQL2008"},
+    {"aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF", 655, 384, "SQL2008"},
+    {"aspnetdb-2008-series/ASPNETDB.v2-2010-01-05-64d74e0.MDF", 655, 384, "SQL2008"},
+    {"aspnetdb-2008-series/ASPNETDB.v3-2010-01-06-238e57c.MDF", 655, 384, "SQL2008"},
+    {"aspnetdb-2008-series/ASPNETDB.v4-2010-01-06-9df1c6b.MDF", 655, 384, "SQL2008"},
+    {"aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF", 655, 384, "SQL2008"},
+    {"bookshop-2008r2/Bookshop.mdf", 661, 384, "SQL2008"},
+    {"northwind-2008r2/NORTHWND.MDF", 661, 464, "SQL2008"},
+    {"aspnetdb-2008r2-truncated/ASPNETDB.MDF", 661, 272, "SQL2008"},
+};
+
+class StorageFixturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BuildEnglishTable(messages_);
+    SelectLanguage(messages_, 1);
+  }
+  bool Mount(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
+             bool pfs = false) {
+    MountRequest request{primary, secondaries, pfs, std::nullopt};
+    return MountFileSet(request, files, choice_, shared_, messages_, host_);
+  }
+  MessageTables messages_;
+  SharedValues shared_;
+  VersionChoice choice_ = VersionChoice::Sql2000;
+  NullHost host_;
+};
+
+class EveryFixtureTest : public StorageFixturesTest, public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(EveryFixtureTest, Mounts) {
+  const FixtureCase& c = GetParam();
+  KELVARO_REQUIRE_FIXTURE(path, c.path);
+  FileSet files;
+  ASSERT_TRUE(Mount(files, path, {}, true));
+  EXPECT_EQ(files.versionWord, c.versionWord);
+  EXPECT_EQ(shared_.SqlVersion, c.sqlVersion);
+  EXPECT_EQ(int64_t(files.TotalPages) * kPageSize, int64_t(std::filesystem::file_size(path)));
+  EXPECT_EQ(files.TotalPages, c.pages);
+  EXPECT_EQ(files.unreadPages, 0);
+  EXPECT_EQ(files.pfsFailures, 0);
+  ASSERT_EQ(files.directory.size(), size_t(c.pages));
+  EXPECT_EQ(files.directory[0].pageType, 15);
+  EXPECT_EQ(files.directory[1].pageType, 11);
+  EXPECT_EQ(files.directory[9].pageType, 13);
+  // The PFS page marks the file's own header pages allocated.
+  EXPECT_EQ(files.directory[0].allocated, 1);
+  EXPECT_EQ(files.directory[9].allocated, 1);
+  // Every page the PFS pages mark allocated claims its own page number.
+  for (int32_t g = 0; g < files.TotalPages; ++g) {
+    const PageDirectoryEntry& entry = files.directory[size_t(g)];
+    if (entry.allocated != 0) {
+      ASSERT_EQ(entry.pageid, g) << "page " << g;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EveryFixtureTest, ::testing::ValuesIn(kFixtures),
+                         [](const ::testing::TestParamInfo<FixtureCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.path; *p != '\0'; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
+TEST_F(StorageFixturesTest, TwoFilesFormOnePageSpace) {
+  KELVARO_REQUIRE_FIXTURE(primary, "bookshop-2008r2/Bookshop.mdf");
+  KELVARO_REQUIRE_FIXTURE(second, "pubs-2008/pubs.mdf");
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary, {second}));
+  EXPECT_EQ(files.PageBases, std::vector<int32_t>{384});
+  EXPECT_EQ(files.TotalPages, 384 + 288);
+  EXPECT_EQ(shared_.SqlVersion, "SQL2008");
+  EXPECT_EQ(files.directory[384 + 9].pageType, 13);
+  EXPECT_EQ(files.directory[384 + 9].pageid, 9);
+  PageBuffer page;
+  ASSERT_TRUE(ReadPage(files, 384 + 9, page));
+  EXPECT_EQ(LoadU16(page.data() + 100), 655);
+  ASSERT_TRUE(ReadPage(files, 9, page));
+  EXPECT_EQ(LoadU16(page.data() + 100), 661);
+  EXPECT_FALSE(ReadPage(files, 384 + 288, page));
+
+  // The set holds both files exclusively.
+  FileSet other;
+  EXPECT_FALSE(Mount(other, second));
+}
+
+// Runs `command`, returning its exit status and stdout.
+int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CliInfoTest, PrintsTheMountedSet) {
+  const std::string cli = std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli";
+  if (!std::filesystem::exists(cli)) GTEST_SKIP() << cli << " not built";
+  KELVARO_REQUIRE_FIXTURE(primary, "catalog-2000/catalog_Data.MDF");
+  KELVARO_REQUIRE_FIXTURE(second, "pubs-2008/pubs.mdf");
+
+  std::string out;
+  ASSERT_EQ(RunCommand(cli + " info '" + primary + "' '" + second + "' 2>/dev/null", out), 0);
+  EXPECT_EQ(out.substr(0, out.find("page types:")),
+            "version word: 539\n"
+            "version: SQL2000\n"
+            "file 0: " + primary + " pages 128 base 0\n"
+            "file 1: " + second + " pages 288 base 128\n"
+            "total pages: 416\n");
+  EXPECT_NE(out.find("page types: 0="), std::string::npos);
+  EXPECT_NE(out.find(" 11=2 13=2 "), std::string::npos);
+
+  ASSERT_EQ(RunCommand(cli + " info --version 2005 '" + primary + "' 2>/dev/null", out), 0);
+  EXPECT_EQ(out.substr(0, out.find("file 0")), "version word: 539\nversion: SQL2005\n");
+
+  // A missing file: the message on stderr, nothing on stdout, status 1.
+  EXPECT_EQ(RunCommand(cli + " info /nonexistent/x.mdf 2>&1 1>/dev/null", out), 1);
+  EXPECT_EQ(out, "file open error,be sure not used by SQLSERVER or other application\n");
+  EXPECT_EQ(RunCommand(cli + " info '" + primary + "' /nonexistent/y.ndf 2>&1 1>/dev/null", out), 1);
+  EXPECT_EQ(out, "file open error,be sure not used by SQLSERVER or other application/nonexistent/y.ndf\n");
+}
+
+}  // namespace
+}  // namespace kelvaro
