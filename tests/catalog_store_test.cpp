@@ -251,11 +251,12 @@ TEST(StoreCatalogRowTest, SinkStoresCatalogRowsAndPassesGridRowsOn) {
     void AppendGridRow(const ColumnDescriptors&, const RowValues&) override { ++rows; }
   } grid;
   CatalogStore store;
-  std::string version = "SQL2000";
-  CatalogStoreSink sink(store, version, &grid);
+  SharedValues shared;
+  shared.SqlVersion = "SQL2000";
+  CatalogStoreSink sink(store, shared, &grid);
   sink.StoreCatalogRow(3, Positional(1), {"a"});
   sink.StoreCatalogRow(41, Positional(1), {"a"});  // no 2000 system table
-  version = "SQL2005";                             // read at each call
+  shared.SqlVersion = "SQL2005";                   // read at each call
   sink.StoreCatalogRow(41, Positional(1), {"a"});
   sink.AppendGridRow(Positional(1), {"a"});
   EXPECT_EQ(store.ColumnRowCount(), 1);
@@ -263,7 +264,7 @@ TEST(StoreCatalogRowTest, SinkStoresCatalogRowsAndPassesGridRowsOn) {
   EXPECT_EQ(sink.IgnoredCatalogRows(), 1);
   EXPECT_EQ(grid.rows, 1);
 
-  CatalogStoreSink alone(store, version);
+  CatalogStoreSink alone(store, shared);
   alone.AppendGridRow(Positional(1), {"a"});
   EXPECT_EQ(alone.DroppedGridRows(), 1);
 }
@@ -469,6 +470,9 @@ TEST(CatalogIndexTest, AgreesWithLinearLookups) {
       store.HobtColumnRows.push_back({.hobtid = pick(0, 20), .hobtcolumnid = pick(0, 10), .offsetleaf = i});
       const int64_t rsid = pick(0, 20);
       AddRsCol(store, rsid, pick(0, 10), i);
+      const std::string name = std::string(1, "abAB"[pick(0, 3)]) + std::to_string(pick(0, 9));
+      AddObject(store, name, i, "U ");
+      AddSchObj(store, i, name, "S ");
     }
     const CatalogIndex index(store, version);
     for (int32_t object = -12; object <= 42; ++object) {
@@ -481,6 +485,15 @@ TEST(CatalogIndexTest, AgreesWithLinearLookups) {
     }
     for (int64_t rowset = -12; rowset <= 152; ++rowset) {
       EXPECT_EQ(index.FindAllocUnit(rowset), FindAllocUnit(store, version, rowset)) << rowset;
+    }
+    for (const char* name : {"a1", "A1", "b9", "B0", "c1", "", "a1 "}) {
+      const auto fast = index.FindObjectByName(name);
+      const auto slow = FindObjectByName(store, version, name);
+      ASSERT_EQ(fast.has_value(), slow.has_value()) << name;
+      if (fast) {
+        EXPECT_EQ(fast->id, slow->id) << name;
+        EXPECT_EQ(fast->type, slow->type) << name;
+      }
     }
     for (int64_t a = -1; a <= 21; ++a) {
       for (int32_t b = -1; b <= 11; ++b) {
@@ -510,6 +523,12 @@ TEST(CatalogIndexTest, SeesRowsAddedOrRemovedAfterItWasBuilt) {
 
   store.RowsetRows2005.clear();
   EXPECT_EQ(index.FindBaseRowset(7), 0);
+
+  AddSchObj(store, 1, "t", "U ");
+  const CatalogIndex names(store, "SQL2005");
+  AddSchObj(store, 2, "t", "U ");
+  ASSERT_TRUE(names.FindObjectByName("t").has_value());
+  EXPECT_EQ(names.FindObjectByName("t")->id, 2);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "catalog/catalog_index.h"
 
-#include "catalog/catalog_lookups.h"
-
 namespace kelvaro {
 namespace {
 
@@ -84,6 +82,12 @@ CatalogIndex::CatalogIndex(const CatalogStore& store, std::string_view sqlVersio
     const HobtColumnRow& h = store.HobtColumnRows[i];
     hobtColumn_.try_emplace(PairKey{h.hobtid, h.hobtcolumnid}, i);
   }
+  objectSize_ = ObjectSize();
+  for (std::size_t i = 0; i < objectSize_; ++i) {
+    const std::string& name = sqlVersion_ == "SQL2000" ? store.ObjectRows[i].name : store.SchObjRows[i].name;
+    objectByName_[name] = i;
+  }
+
   rsColSize_ = store.RsColRows.size();
   for (std::size_t i = 0; i < rsColSize_; ++i) {
     const RsColRow& r = store.RsColRows[i];
@@ -94,6 +98,24 @@ CatalogIndex::CatalogIndex(const CatalogStore& store, std::string_view sqlVersio
 bool CatalogIndex::RowsetsCurrent() const { return RowsetSize(store_, sqlVersion_) == rowsetSize_; }
 
 bool CatalogIndex::AllocUnitsCurrent() const { return AllocUnitSize(store_, sqlVersion_) == allocUnitSize_; }
+
+std::size_t CatalogIndex::ObjectSize() const {
+  if (sqlVersion_ == "SQL2000") return store_.ObjectRows.size();
+  if (sqlVersion_ == "SQL2005" || sqlVersion_ == "SQL2008") return store_.SchObjRows.size();
+  return 0;
+}
+
+std::optional<ObjectMatch> CatalogIndex::FindObjectByName(std::string_view name) const {
+  if (ObjectSize() != objectSize_) return kelvaro::FindObjectByName(store_, sqlVersion_, name);
+  const auto it = objectByName_.find(std::string(name));
+  if (it == objectByName_.end()) return std::nullopt;
+  if (sqlVersion_ == "SQL2000") {
+    const ObjectRow& o = store_.ObjectRows[it->second];
+    return ObjectMatch{o.xtype, o.id};
+  }
+  const SchObjRow& o = store_.SchObjRows[it->second];
+  return ObjectMatch{o.type, o.id};
+}
 
 int64_t CatalogIndex::FindBaseRowset(int32_t objectId) const {
   if (!RowsetsCurrent()) return kelvaro::FindBaseRowset(store_, sqlVersion_, objectId);

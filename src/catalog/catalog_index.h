@@ -14,11 +14,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "catalog/catalog_lookups.h"
 #include "catalog/catalog_store.h"
 
 namespace kelvaro {
@@ -34,6 +36,8 @@ class CatalogIndex {
   const RowsetColumnRow* FindRowsetColumn(int64_t rowsetId, int32_t rowsetColId) const;
   const HobtColumnRow* FindHobtColumn(int64_t hobtId, int32_t hobtColumnId) const;
   const RsColRow* FindRsCol(int64_t rsid, int32_t rscolid) const;
+  // The name lookup of the table tree (last equal entry wins).
+  std::optional<ObjectMatch> FindObjectByName(std::string_view name) const;
 
  private:
   struct PairKey {
@@ -47,6 +51,7 @@ class CatalogIndex {
 
   bool RowsetsCurrent() const;
   bool AllocUnitsCurrent() const;
+  std::size_t ObjectSize() const;
 
   const CatalogStore& store_;
   std::string sqlVersion_;
@@ -55,6 +60,7 @@ class CatalogIndex {
   std::size_t rowsetColumnSize_ = 0;
   std::size_t hobtColumnSize_ = 0;
   std::size_t rsColSize_ = 0;
+  std::size_t objectSize_ = 0;
 
   std::unordered_map<int32_t, int64_t> baseRowset_;                // object id -> rowset id
   std::unordered_map<int32_t, std::vector<std::size_t>> rowsets_;   // object id -> rowset positions
@@ -62,6 +68,7 @@ class CatalogIndex {
   std::unordered_map<PairKey, std::size_t, PairKeyHash> rowsetColumn_;
   std::unordered_map<PairKey, std::size_t, PairKeyHash> hobtColumn_;
   std::unordered_map<PairKey, std::size_t, PairKeyHash> rsCol_;
+  std::unordered_map<std::string, std::size_t> objectByName_;  // name -> last position
 };
 
 }  // namespace kelvaro

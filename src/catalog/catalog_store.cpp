@@ -329,7 +329,7 @@ void ClearCatalogTable(CatalogStore& store, std::string_view sqlVersion, int32_t
 
 void CatalogStoreSink::StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns,
                                        const RowValues& values) {
-  if (!kelvaro::StoreCatalogRow(store_, sqlVersion_, objectId, columns, values)) ++ignoredCatalogRows_;
+  if (!kelvaro::StoreCatalogRow(store_, shared_.SqlVersion, objectId, columns, values)) ++ignoredCatalogRows_;
 }
 
 void CatalogStoreSink::AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) {

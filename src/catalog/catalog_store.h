@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "catalog/column_descriptor.h"
+#include "common/shared_values.h"
 #include "storage/row_sink.h"
 
 namespace kelvaro {
@@ -261,13 +262,14 @@ bool StoreCatalogRow(CatalogStore& store, std::string_view sqlVersion, int32_t o
 void ClearCatalogTable(CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
 
 // Receiver of the page parser for the catalog scan: catalog rows go into the
-// store under the layout that `sqlVersion` names at the time of each call;
-// every other row goes on to `gridRows` (dropped, and counted, when it is
-// null). The referenced objects must outlive the sink.
+// store under the layout that `shared.SqlVersion` names at the time of each
+// call; every other row goes on to `gridRows` (dropped, and counted, when it
+// is null). The referenced objects must outlive the sink.
 class CatalogStoreSink : public RowSink {
  public:
-  CatalogStoreSink(CatalogStore& store, const std::string& sqlVersion, RowSink* gridRows = nullptr)
-      : store_(store), sqlVersion_(sqlVersion), gridRows_(gridRows) {}
+  CatalogStoreSink(CatalogStore& store, const SharedValues& shared, RowSink* gridRows = nullptr)
+      : store_(store), shared_(shared), gridRows_(gridRows) {}
+  CatalogStoreSink(CatalogStore&, SharedValues&&, RowSink* = nullptr) = delete;
 
   void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override;
   void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override;
@@ -279,7 +281,7 @@ class CatalogStoreSink : public RowSink {
 
  private:
   CatalogStore& store_;
-  const std::string& sqlVersion_;
+  const SharedValues& shared_;
   RowSink* gridRows_;
   int64_t ignoredCatalogRows_ = 0;
   int64_t droppedGridRows_ = 0;
