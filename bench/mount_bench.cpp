@@ -4,7 +4,8 @@
 // Builds a file of at least 1 GiB in a temporary directory by repeating the
 // pages of a real fixture, then times MountFileSet (directory pass, with and
 // without the PFS step) and a plain read() loop over the file, and prints the
-// ratio mount / raw read and the directory's bytes per page. The file is
+// ratio mount / raw read (file in the page cache, and evicted from it before
+// each run) and the directory's bytes per page. The file is
 // removed at the end. Fixtures: $KELVARO_FIXTURES or the folder beside the
 // source tree.
 #include <benchmark/benchmark.h>
@@ -110,6 +111,15 @@ struct MountRun {
   }
 };
 
+// Drops the file's pages from the page cache, so the next read comes from disk.
+void EvictFromCache(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
 double Seconds(const std::chrono::steady_clock::duration& d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
@@ -144,25 +154,34 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  // The ratio, from interleaved runs (best of several each).
+  // The ratio, from interleaved runs (best of several each), with the file in
+  // the page cache (warm) and evicted before each run (cold).
   MountRun run;
-  double raw = 1e9, mount = 1e9, mountPfs = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    RawRead(path);
-    auto t1 = std::chrono::steady_clock::now();
-    run.Mount(path, false);
-    auto t2 = std::chrono::steady_clock::now();
-    run.Mount(path, true);
-    auto t3 = std::chrono::steady_clock::now();
-    raw = std::min(raw, Seconds(t1 - t0));
-    mount = std::min(mount, Seconds(t2 - t1));
-    mountPfs = std::min(mountPfs, Seconds(t3 - t2));
+  for (bool cold : {false, true}) {
+    double raw = 1e9, mount = 1e9, mountPfs = 1e9;
+    for (int i = 0; i < (cold ? 3 : 5); ++i) {
+      if (cold) EvictFromCache(path);
+      auto t0 = std::chrono::steady_clock::now();
+      RawRead(path);
+      auto t1 = std::chrono::steady_clock::now();
+      if (cold) EvictFromCache(path);
+      auto t2 = std::chrono::steady_clock::now();
+      run.Mount(path, false);
+      auto t3 = std::chrono::steady_clock::now();
+      if (cold) EvictFromCache(path);
+      auto t4 = std::chrono::steady_clock::now();
+      run.Mount(path, true);
+      auto t5 = std::chrono::steady_clock::now();
+      raw = std::min(raw, Seconds(t1 - t0));
+      mount = std::min(mount, Seconds(t3 - t2));
+      mountPfs = std::min(mountPfs, Seconds(t5 - t4));
+    }
+    const char* label = cold ? "cold cache" : "warm cache";
+    std::printf("%s: raw read %.1f ms, mount %.1f ms, mount with PFS %.1f ms\n", label, raw * 1e3, mount * 1e3,
+                mountPfs * 1e3);
+    std::printf("%s: mount / raw read %.3f (with PFS %.3f), target <= 1.25\n", label, mount / raw, mountPfs / raw);
   }
   std::printf("file: %lld bytes, %d pages\n", static_cast<long long>(bytes), int(run.files.TotalPages));
-  std::printf("raw read: %.1f ms, mount: %.1f ms, mount with PFS: %.1f ms\n", raw * 1e3, mount * 1e3,
-              mountPfs * 1e3);
-  std::printf("mount / raw read: %.3f (with PFS %.3f), target <= 1.25\n", mount / raw, mountPfs / raw);
   std::printf("directory: %zu bytes per entry, %.1f bytes per page allocated\n",
               sizeof(kelvaro::PageDirectoryEntry),
               double(run.files.directory.capacity() * sizeof(kelvaro::PageDirectoryEntry)) / run.files.TotalPages);

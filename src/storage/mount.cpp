@@ -17,8 +17,8 @@ namespace {
 constexpr int kMessageOpenError = 23;
 constexpr int kMessagePfsError = 24;
 constexpr uint8_t kPfsPageType = 11;
-// Pages per sequential read of the directory pass (2 MB).
-constexpr int64_t kBlockPages = 256;
+// Pages per sequential read of the directory pass (1 MB).
+constexpr int64_t kBlockPages = 128;
 
 // The resources one directory pass shares across files.
 struct DirectoryPass {
