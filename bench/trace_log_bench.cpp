@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "common/trace_log.h"
@@ -35,11 +36,31 @@ void RunTraceLines(benchmark::State& state, kelvaro::TraceFileMode mode) {
   std::filesystem::remove_all(std::filesystem::path(dir).parent_path().parent_path(), ignored);
 }
 
+// An unusable trace directory (a regular file in the way): every line fails.
+void RunFailingLines(benchmark::State& state, kelvaro::TraceFileMode mode) {
+  std::string dir = FreshDirectory();
+  std::string base = std::filesystem::path(dir).parent_path().parent_path();
+  { std::ofstream(base + "/blocked") << "x"; }
+  {
+    kelvaro::TraceLog log(base + "/blocked/Client_Logtmp", "I:", mode);
+    for (auto _ : state) log.Write("data page123456 file Id1");
+  }
+  state.SetItemsProcessed(state.iterations());
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
+}
+
 void BM_TraceLineOpenPerLine(benchmark::State& state) { RunTraceLines(state, kelvaro::TraceFileMode::OpenPerLine); }
 void BM_TraceLineKeptOpen(benchmark::State& state) { RunTraceLines(state, kelvaro::TraceFileMode::KeepOpen); }
+void BM_TraceFailingOpenPerLine(benchmark::State& state) {
+  RunFailingLines(state, kelvaro::TraceFileMode::OpenPerLine);
+}
+void BM_TraceFailingKeptOpen(benchmark::State& state) { RunFailingLines(state, kelvaro::TraceFileMode::KeepOpen); }
 
 BENCHMARK(BM_TraceLineOpenPerLine);
 BENCHMARK(BM_TraceLineKeptOpen);
+BENCHMARK(BM_TraceFailingOpenPerLine);
+BENCHMARK(BM_TraceFailingKeptOpen);
 
 }  // namespace
 

@@ -144,6 +144,7 @@ TEST_F(TraceDir, FailuresAreIgnoredAndLaterLinesStillArrive) {
   EXPECT_NO_THROW(nowhere.Write("lost"));
 
   ::unlink(blocker.c_str());
+  ::sleep(1);  // a kept log tries again once a second
   kept.Write("kept");
   per_line.Write("per line");
   std::string content = Read(kept.FileNameFor(std::time(nullptr)));

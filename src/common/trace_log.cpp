@@ -116,10 +116,12 @@ void TraceLog::Stamp(std::time_t now) {
 bool TraceLog::EnsureOpen() {
   if (fd_ >= 0 && open_month_ == month_) return true;
   Close();
-  if (directory_.empty()) return false;
+  // After a failure, try again once a second, not for every page.
+  if (directory_.empty() || failed_second_ == stamped_) return false;
   MakeDirectories(directory_);
   fd_ = OpenForAppend(MonthFileName(directory_, month_));
   open_month_ = month_;
+  if (fd_ < 0) failed_second_ = stamped_;
   return fd_ >= 0;
 }
 
@@ -139,7 +141,10 @@ void TraceLog::Write(std::string_view message) {
     line_ += message;
     line_ += "\r\n";
     if (mode_ == TraceFileMode::KeepOpen) {
-      if (EnsureOpen() && !WriteAll(fd_, line_)) Close();  // retried on the next line
+      if (EnsureOpen() && !WriteAll(fd_, line_)) {
+        Close();
+        failed_second_ = stamped_;
+      }
       return;
     }
     if (directory_.empty()) return;

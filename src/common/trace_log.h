@@ -13,7 +13,8 @@
 // Every page parse writes a line, so a line must cost little next to parsing
 // a page: by default the file stays open between lines (opened for appending,
 // each line written through at once, reopened when the month of the time stamp
-// changes or after a failed write). OpenPerLine opens, appends and closes the
+// changes or the file was moved or deleted; after a failure to open or write,
+// retried once a second rather than for every line). OpenPerLine opens, appends and closes the
 // file for every line instead. Not thread-safe: one per thread.
 
 #include <cstdint>
@@ -55,6 +56,7 @@ class TraceLog {
   int fd_ = -1;               // the open monthly file, or -1
   int open_month_ = -1;       // yyyymm of the file behind fd_
   std::time_t stamped_ = -1;  // the second that stamp_ and month_ describe
+  std::time_t failed_second_ = -1;  // when opening or writing last failed
   std::string stamp_;         // "yyyy-mm-dd hh:mm:ss"
   int month_ = 0;             // yyyymm
   std::string line_;          // reused line buffer
