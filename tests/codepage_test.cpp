@@ -56,6 +56,12 @@ TEST(CodePages, EnvironmentChoosesSystemAndData) {
   CodePages chinese = PagesFromEnvironment("UTF-8", "GBK");
   EXPECT_EQ(chinese.data, "GBK");
 
+  // Without an override, the C locale's ASCII reads as UTF-8.
+  unsetenv("KELVARO_CODEPAGE");
+  setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(DetectCodePages().system, "UTF-8");
+  unsetenv("LC_ALL");
+
   CodePages unknown = PagesFromEnvironment("NO-SUCH-CODEPAGE", "NO-SUCH-EITHER");
   EXPECT_NE(unknown.system, "NO-SUCH-CODEPAGE");
   EXPECT_NE(unknown.data, "NO-SUCH-EITHER");

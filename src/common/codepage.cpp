@@ -165,14 +165,18 @@ bool IsAsciiCompatible(const std::string& name) {
 
 CodePages DetectCodePages() {
   std::setlocale(LC_ALL, "");
+  // Number texts (decimal point, no grouping) never depend on the locale.
+  std::setlocale(LC_NUMERIC, "C");
   CodePages pages;
   const char* forced = std::getenv("KELVARO_CODEPAGE");
   if (forced != nullptr && *forced != '\0' && CanConvert(forced, "UTF-16LE")) {
     pages.system = forced;
   } else {
     const char* codeset = nl_langinfo(CODESET);
-    pages.system = (codeset != nullptr && *codeset != '\0') ? codeset : "ANSI_X3.4-1968";
-    if (!CanConvert(pages.system, "UTF-16LE")) pages.system = "UTF-8";
+    pages.system = (codeset != nullptr && *codeset != '\0') ? codeset : "UTF-8";
+    // The C locale's ASCII means "no locale chosen" (batch jobs, containers):
+    // read it as UTF-8 rather than turning every non-ASCII letter into "?".
+    if (NormalisedName(pages.system) == "ASCII" || !CanConvert(pages.system, "UTF-16LE")) pages.system = "UTF-8";
   }
   const char* data = std::getenv("KELVARO_DATA_CODEPAGE");
   if (data != nullptr && *data != '\0' && CanConvert(pages.system, data)) {

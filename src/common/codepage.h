@@ -35,9 +35,10 @@ struct CodePages {
   std::string data;    // iconv name of 8-bit column data
 };
 
-// Reads the locale (calls setlocale(LC_ALL, "")) and the two environment
+// Reads the locale (calls setlocale(LC_ALL, ""), then puts LC_NUMERIC back
+// to "C" so that number texts keep the decimal point) and the two environment
 // variables $KELVARO_CODEPAGE and $KELVARO_DATA_CODEPAGE; a name iconv does
-// not know is ignored.
+// not know is ignored. The C locale's ASCII character set counts as UTF-8.
 CodePages DetectCodePages();
 
 class TextConverter {
