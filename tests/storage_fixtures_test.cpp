@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,10 +58,20 @@ class StorageFixturesTest : public ::testing::Test {
     BuildEnglishTable(messages_);
     SelectLanguage(messages_, 1);
   }
-  bool Mount(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
-             bool pfs = false) {
+  bool MountOnce(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
+                 bool pfs = false) {
     MountRequest request{primary, secondaries, pfs, std::nullopt};
     return MountFileSet(request, files, choice_, shared_, messages_, host_);
+  }
+  // The fixtures are shared with other test programs that may hold their
+  // lock for a moment (ctest's resource lock covers one build tree only).
+  bool Mount(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
+             bool pfs = false) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (MountOnce(files, primary, secondaries, pfs)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
   MessageTables messages_;
   SharedValues shared_;
@@ -124,7 +136,7 @@ TEST_F(StorageFixturesTest, TwoFilesFormOnePageSpace) {
 
   // The set holds both files exclusively.
   FileSet other;
-  EXPECT_FALSE(Mount(other, second));
+  EXPECT_FALSE(MountOnce(other, second));
 }
 
 // Runs `command`, returning its exit status and stdout.
