@@ -11,12 +11,15 @@ namespace {
 
 // Splits the output of std::to_chars(..., chars_format::scientific) of a
 // positive finite value into its digits and decimal exponent.
-// "1.2345e+06" gives digits "12345", exponent 6.
-int SplitScientific(const char* begin, const char* end, char* digits, int& exponent) {
+// "1.2345e+06" gives digits "12345", exponent 6. At most `capacity` digits
+// are kept; the count returned is of all digits.
+int SplitScientific(const char* begin, const char* end, char* digits, int capacity, int& exponent) {
   int count = 0;
   const char* p = begin;
   for (; p < end && *p != 'e'; ++p) {
-    if (*p != '.') digits[count++] = *p;
+    if (*p == '.') continue;
+    if (count < capacity) digits[count] = *p;
+    ++count;
   }
   exponent = 0;
   if (p < end) std::from_chars(*(p + 1) == '+' ? p + 2 : p + 1, end, exponent);
@@ -25,38 +28,48 @@ int SplitScientific(const char* begin, const char* end, char* digits, int& expon
 
 // The exact value of `a` (finite, > 0) rounded to 15 significant digits,
 // halves away from zero: digits[0..count) with no trailing zeros, and the
-// decimal exponent of the first digit.
+// decimal exponent of the first digit. `digits` holds at least 15.
 int RoundTo15(double a, char* digits, int& exponent) {
   char buffer[32];
+  char wide[17];
+  bool up = false;
+  bool decided = false;
   if (a >= DBL_MIN) {
-    // The shortest text that reads back as `a`: when it has at most 15
-    // digits it is also the 15-digit rounding of the exact value, since a
-    // normal double lies within 2^-53 (relative) of it, far inside half a
-    // unit of the 15th digit.
+    // The shortest text S that reads back as `a` lies within half an ulp of
+    // it: at most 2^-53 relative, which is at most 11.1 units of the 17th
+    // significant digit of S. So when S has at most 15 digits it is itself
+    // the 15-digit rounding of the exact value, and when digits 16 and 17 of
+    // S read 00 to 38 (or 62 to 99) the exact value lies below (or above)
+    // the half-way point, whatever the 11 units of doubt.
     auto r = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific);
-    int count = SplitScientific(buffer, r.ptr, digits, exponent);
+    int count = SplitScientific(buffer, r.ptr, wide, 17, exponent);
     if (count <= 15) {
+      std::memcpy(digits, wide, size_t(count));
       while (count > 1 && digits[count - 1] == '0') --count;
       return count;
     }
+    if (count == 16) wide[16] = '0';
+    const int tail = (wide[15] - '0') * 10 + (wide[16] - '0');
+    if (tail <= 38 || tail >= 62) {
+      up = tail >= 62;
+      decided = true;
+    }
   }
-  // 17 correctly rounded digits decide the 15-digit rounding unless digits
-  // 16 and 17 read "50": then the exact value may lie on either side of the
-  // half-way point (or on it) and only its exact expansion tells. A double's
-  // exact expansion has at most 767 significant digits.
-  char wide[17];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific, 16);
-  SplitScientific(buffer, r.ptr, wide, exponent);
-  bool up;
-  if (wide[15] == '5' && wide[16] == '0') {
-    char exact_text[800];
-    char exact_digits[800];
-    auto e = std::to_chars(exact_text, exact_text + sizeof exact_text, a, std::chars_format::scientific, 780);
-    SplitScientific(exact_text, e.ptr, exact_digits, exponent);
-    std::memcpy(wide, exact_digits, 17);
-    up = wide[15] >= '5';
-  } else {
-    up = (wide[15] - '0') * 10 + (wide[16] - '0') > 50;
+  if (!decided) {
+    // 17 correctly rounded digits decide unless digits 16 and 17 read "50":
+    // then the exact value may lie on either side of the half-way point (or
+    // on it) and only its exact expansion tells. A double's exact expansion
+    // has at most 767 significant digits.
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific, 16);
+    SplitScientific(buffer, r.ptr, wide, 17, exponent);
+    if (wide[15] == '5' && wide[16] == '0') {
+      char exact_text[800];
+      auto e = std::to_chars(exact_text, exact_text + sizeof exact_text, a, std::chars_format::scientific, 780);
+      if (e.ec == std::errc()) SplitScientific(exact_text, e.ptr, wide, 17, exponent);
+      up = wide[15] >= '5';
+    } else {
+      up = (wide[15] - '0') * 10 + (wide[16] - '0') > 50;
+    }
   }
   std::memcpy(digits, wide, 15);
   if (up) {
@@ -89,7 +102,7 @@ void AppendGeneralNumber(double value, std::string& out) {
     out += '0';
     return;
   }
-  char digits[16];
+  char digits[15];
   int exponent = 0;
   const int count = RoundTo15(std::fabs(value), digits, exponent);
 
