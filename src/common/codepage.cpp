@@ -98,6 +98,7 @@ class Channel {
       // EILSEQ: unmappable or invalid; skip one character or one unit.
       size_t skip = CharacterLength(reinterpret_cast<const uint8_t*>(in), in_left);
       Append(out, start, capacity, used, replacement_);
+      if (skip == 0) break;
       in += skip;
       in_left -= skip;
     }
@@ -200,7 +201,7 @@ struct TextConverter::Impl {
         from_data(p.system, p.data, 1, question),
         from_utf8(p.system, "UTF-8", 1, question),
         to_utf8("UTF-8", p.system, 1, "?") {
-    system_utf8 = NormalisedName(p.system) == "UTF8";
+    system_utf8 = IsUtf8Name(p.system);
     if (!identity) byte_table = BuildByteTable(p.system, p.data, question, byte_map, byte_length);
   }
 

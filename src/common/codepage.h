@@ -20,7 +20,8 @@
 // copied byte for byte.
 // A code page name iconv does not know turns every non-ASCII character into
 // "?" rather than failing. It is not thread-safe (one per thread); it never
-// throws after construction.
+// throws on bad input. Construction opens several iconv descriptors
+// and builds a table: make one and reuse it, never one per value.
 
 #include <cstddef>
 #include <cstdint>
