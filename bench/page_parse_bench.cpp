@@ -85,28 +85,39 @@ struct Northwind {
     mounted = MountFileSet(request, files, choice, shared, messages, host);
   }
 
-  // Data pages whose slot 0 holds a record with fixed part `fixedEnd` and
-  // `columnCount` columns (how a table's pages are told apart here), or
-  // those of object `objectId` / index 1 when `fixedEnd` is 0.
-  LoadedPages Load(uint16_t fixedEnd, uint16_t columnCount, int32_t objectId = 0) {
+  // The data pages of one allocation unit (object part and index part of the
+  // page headers).
+  LoadedPages Load(int32_t objectId, uint16_t indexId) {
     LoadedPages out;
     for (size_t n = 0; n < files.directory.size(); ++n) {
       const PageDirectoryEntry& e = files.directory[n];
-      if (e.pageType != 1 || e.slotcn == 0) continue;
-      if (objectId != 0 && (e.objectId != objectId || e.indexId != 1)) continue;
+      if (e.pageType != 1 || e.slotcn == 0 || e.objectId != objectId || e.indexId != indexId) continue;
       PageBuffer page;
       if (!ReadPage(files, int32_t(n), page)) continue;
-      if (fixedEnd != 0) {
-        ByteView view{page.data(), page.size()};
-        RecordLayout layout;
-        if (ReadRecordLayout(view, SlotOffset(view, 0), layout) != RecordCheck::kOk) continue;
-        if (layout.fixedEnd != fixedEnd || layout.columnCount != columnCount) continue;
-      }
       out.pages.push_back(page);
       out.slots.push_back(e.slotcn);
       out.records += e.slotcn;
     }
     return out;
+  }
+
+  // The pages of the table whose first record has a fixed part ending at
+  // `fixedEnd`, `columnCount` columns and the int `firstKey` at offset 4.
+  LoadedPages LoadTable(uint16_t fixedEnd, uint16_t columnCount, int32_t firstKey) {
+    for (size_t n = 0; n < files.directory.size(); ++n) {
+      const PageDirectoryEntry& e = files.directory[n];
+      if (e.pageType != 1 || e.slotcn == 0) continue;
+      PageBuffer page;
+      if (!ReadPage(files, int32_t(n), page)) continue;
+      ByteView view{page.data(), page.size()};
+      RecordLayout layout;
+      int32_t key = 0;
+      if (ReadRecordLayout(view, SlotOffset(view, 0), layout) != RecordCheck::kOk) continue;
+      if (layout.fixedEnd != fixedEnd || layout.columnCount != columnCount) continue;
+      if (!view.I32(int64_t(layout.start) + 4, key) || key != firstKey) continue;
+      return Load(e.objectId, e.indexId);
+    }
+    return {};
   }
 
   MessageTables messages;
@@ -146,19 +157,19 @@ void RunParse(benchmark::State& state, const LoadedPages& loaded, const ColumnDe
 }
 
 void BM_ParseOrdersPages(benchmark::State& state) {
-  static const LoadedPages pages = Database().Load(58, 14);
+  static const LoadedPages pages = Database().LoadTable(58, 14, 10248);
   RunParse(state, pages, OrdersColumns(), RowRoute::kGrid, 0);
 }
 BENCHMARK(BM_ParseOrdersPages);
 
 void BM_ParseOrderDetailsPages(benchmark::State& state) {
-  static const LoadedPages pages = Database().Load(26, 5);
+  static const LoadedPages pages = Database().LoadTable(26, 5, 10248);
   RunParse(state, pages, OrderDetailsColumns(), RowRoute::kGrid, 0);
 }
 BENCHMARK(BM_ParseOrderDetailsPages);
 
 void BM_ParseColumnParameterPages(benchmark::State& state) {
-  static const LoadedPages pages = Database().Load(0, 0, 41);
+  static const LoadedPages pages = Database().Load(41, 1);
   ColumnDescriptors columns;
   BuiltInSchemaDescriptors("SQL2008", 41, columns);
   RunParse(state, pages, columns, RowRoute::kCatalogStore, 41);

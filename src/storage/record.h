@@ -15,6 +15,7 @@
 
 #include "catalog/column_descriptor.h"
 #include "common/bytes.h"
+#include "storage/page.h"
 
 namespace kelvaro {
 
@@ -75,7 +76,7 @@ RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout
 bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t colorder);
 
 // How the parser locates a column of a given type code.
-enum class TypeClass { kFixed, kVariable, kOther };
+enum class TypeClass : uint8_t { kFixed, kVariable, kOther };
 TypeClass TypeClassOf(int32_t xtype);
 
 // One column of one record, located.
@@ -100,5 +101,100 @@ struct ColumnBytes {
 //    past the page, or more than kValueBufferSize bytes: kNull;
 //  - other class: kEmpty (never decoded, never another record's text).
 ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const ColumnDescriptor& column);
+
+// ---- Inline definitions (per column of every record) ----
+
+inline bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t colorder) {
+  // NullBits has 8 * NB characters; a position outside it (including 0 and
+  // negative positions, which name no character) means the column is absent.
+  if (colorder < 1 || colorder > int64_t(layout.bitmapBytes) * 8) return true;
+  const int64_t bit = colorder - 1;
+  uint8_t byte = 0;
+  if (!page.U8(int64_t(layout.bitmapAt) + bit / 8, byte)) return true;
+  return (byte >> (bit % 8)) & 1;
+}
+
+namespace record_detail {
+
+// Type class of codes 0..255 (every code above 255 is "other").
+struct TypeClassTable {
+  TypeClass classes[256];
+  constexpr TypeClassTable() : classes() {
+    for (TypeClass& c : classes) c = TypeClass::kOther;
+    for (int code : {36, 40, 41, 42, 43, 48, 52, 56, 58, 59, 60, 61, 62, 104, 106, 108, 122, 127, 173, 175, 189, 239})
+      classes[code] = TypeClass::kFixed;
+    for (int code : {34, 35, 98, 99, 165, 167, 231, 240, 241}) classes[code] = TypeClass::kVariable;
+  }
+};
+inline constexpr TypeClassTable kTypeClasses{};
+
+// Any page offset past the end of the page.
+inline constexpr int64_t kEndPastPage = int64_t(kPageSize) + 1;
+
+// Page offset of the end of variable column i + 1 (entry i of the end-offset
+// array), and its complex flag. An entry that lies past the page gives an end
+// past the page, so the column comes out as the empty text, like any other
+// end offset past the page, and the column after it starts past the page too.
+inline int64_t VariableEnd(ByteView page, const RecordLayout& layout, int64_t i, int32_t& complex) {
+  uint16_t entry = 0;
+  if (!page.U16(int64_t(layout.endOffsetsAt) + 2 * i, entry)) {
+    complex = 0;
+    return kEndPastPage;
+  }
+  complex = (entry & 0x8000) ? 1 : 0;
+  return int64_t(layout.start) + (entry & 0x7FFF);
+}
+
+}  // namespace record_detail
+
+inline TypeClass TypeClassOf(int32_t xtype) {
+  return uint32_t(xtype) < 256 ? record_detail::kTypeClasses.classes[xtype] : TypeClass::kOther;
+}
+
+inline ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const ColumnDescriptor& column) {
+  ColumnBytes out;
+  if (IsNullOrAbsent(page, layout, column.colorder)) return out;  // kNull
+
+  switch (TypeClassOf(column.xtype)) {
+    case TypeClass::kVariable: {
+      if (!HasVariableColumns(layout.status)) return out;  // kNull
+      const int64_t e = column.xoffset < 0 ? -int64_t(column.xoffset) : int64_t(column.xoffset);
+      // E = 0 names no variable column: absent, like an index beyond V.
+      if (e < 1 || e > layout.variableCount) return out;  // kNull
+      int32_t ignored = 0;
+      const int64_t begin =
+          e == 1 ? int64_t(layout.variableStart) : record_detail::VariableEnd(page, layout, e - 2, ignored);
+      const int64_t stop = record_detail::VariableEnd(page, layout, e - 1, out.complex);
+      out.kind = ColumnBytes::kEmpty;
+      // Nothing stored, bytes past the page, or more than the decoder's value
+      // buffer holds: the empty text, as for an end offset past the page.
+      if (begin >= stop || !page.Has(begin, stop - begin) || stop - begin > kValueBufferSize) {
+        out.complex = 0;
+        return out;
+      }
+      out.kind = ColumnBytes::kStored;
+      out.n = int32_t(stop - begin);
+      out.bytes = ByteView{page.data + begin, size_t(stop - begin)};
+      return out;
+    }
+    case TypeClass::kFixed: {
+      const int64_t offset = column.xoffset;
+      const int64_t length = column.length;
+      // A negative offset or length names bytes outside the record: treated
+      // like a column that does not reach into this record. A column ending
+      // past M was added after the row was written.
+      if (offset < 0 || length < 0 || offset + length > layout.fixedEnd || length > kValueBufferSize) return out;
+      const int64_t at = int64_t(layout.start) + offset;
+      if (!page.Has(at, length)) return out;  // past the page
+      out.kind = ColumnBytes::kStored;
+      out.bytes = ByteView{page.data + at, size_t(length)};
+      return out;
+    }
+    case TypeClass::kOther:
+      out.kind = ColumnBytes::kEmpty;
+      return out;
+  }
+  return out;
+}
 
 }  // namespace kelvaro
