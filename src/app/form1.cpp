@@ -1,0 +1,214 @@
+// Main window: creation, close, the focus entries that set the command
+// context, the access code, the about box and the command runner.
+
+#include "app/form1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <exception>
+
+#include "app/app_state.h"
+#include "app/dialogs.h"
+#include "app/qt_host.h"
+#include "app/string_grid.h"
+#include "app/system_text.h"
+#include "common/number_forms.h"
+
+namespace kelvaro {
+
+bool SetDateFormat() { return true; }
+
+TForm1::TForm1(AppState& state, Dialogs& dialogs)
+    : QWidget(nullptr), state_(state), dialogs_(dialogs), openDialogTitle_(QStringLiteral("请选择一个MDF文件")) {
+  BuildControls();
+  host_ = std::make_unique<QtHost>(Gauge, dialogs_, state_.tables);
+  ConnectHandlers();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+Host& TForm1::host() { return *host_; }
+
+QString TForm1::Msg(int index) const { return MessageQ(state_.tables, index); }
+
+void TForm1::FormCreate() {
+  // 1. Captions from the message table.
+  setWindowTitle(Msg(1));
+  Label1->setText(Msg(2));
+  Label6->setText(Msg(3));
+  Label7->setText(Msg(4));
+  Label5->setText(Msg(5));
+  Label4->setText(Msg(6));
+  BitBtn1->setText(Msg(7));
+  Button10->setText(Msg(8));
+  Button1->setText(Msg(9));
+  CheckBox1->setText(Msg(10));
+  Button2->setText(Msg(11));
+  Button6->setText(Msg(12));
+  Button7->setText(Msg(13));
+  Button8->setText(Msg(14));
+  BitBtn2->setText(Msg(15));
+  Button4->setText(Msg(16));
+  Button5->setText(Msg(17));
+  Button3->setText(Msg(18));
+  Button11->setText(Msg(19));
+  // 2. Hidden until the access code (Button2 and Label3 for good).
+  GroupBox1->setVisible(false);
+  Label3->setVisible(false);
+  RadioButton1->setVisible(false);
+  RadioButton2->setVisible(false);
+  RadioButton3->setVisible(false);
+  Button2->setVisible(false);
+  // 3. Large-object buffer.
+  state_.shared.LobBuffer.clear();
+  state_.shared.LobFileCount = 0;
+  // 4.
+  RadioButton1->setChecked(true);
+  // 5.
+  TreeView1->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("sysobjects")}));
+  // 6.
+  state_.shared.CatalogMode = true;
+  // 7.
+  for (QWidget* w : {Button4, Button2, Button3, Button5, Button6, Button7}) w->setEnabled(false);
+  // 8.
+  state_.shared.ExportRunning = false;
+  state_.shared.CommandContext = 0;
+  // 9.
+  ComboBox1->setEnabled(false);
+  Button9->setEnabled(false);
+  Button10->setEnabled(false);
+  ListBox1->clear();
+  // 10.
+  if (!SetDateFormat()) dialogs_.Message(QString(), Msg(21));
+}
+
+void TForm1::ConnectHandlers() {
+  auto command = [this](QPushButton* button, void (TForm1::*handler)()) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+  };
+  command(BitBtn1, &TForm1::BitBtn1Click);
+  command(Button10, &TForm1::Button10Click);
+  command(BitBtn2, &TForm1::BitBtn2Click);
+  connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+    if (current != nullptr) RunCommand([this, current] { TreeView1Change(current); });
+  });
+
+  for (QWidget* w : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button6),
+                     static_cast<QWidget*>(Button7), static_cast<QWidget*>(Button3),
+                     static_cast<QWidget*>(Edit2)}) {
+    w->installEventFilter(this);
+  }
+}
+
+bool TForm1::RunCommand(const std::function<void()>& handler) {
+  {
+    BusyGuard guard(state_.commands);
+    if (!guard) return false;
+    try {
+      handler();
+    } catch (const ConversionError& e) {
+      dialogs_.Error(FromSystem(e.what()));
+    } catch (const std::exception& e) {
+      dialogs_.Error(FromSystem(e.what()));
+    }
+  }
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
+  return true;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (watched == Edit2) {
+      Edit2Enter();
+    } else if (watched == Button2) {
+      ButtonEnter(0);
+    } else if (watched == Button6) {
+      ButtonEnter(1);
+    } else if (watched == Button7 || watched == Button3) {
+      ButtonEnter(100);
+    }
+  } else if (event->type() == QEvent::KeyPress && watched == Edit2) {
+    Edit2KeyPress(static_cast<QKeyEvent*>(event)->text());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::ButtonEnter(int commandContext) {
+  // The running command reads the context; a focus change meanwhile must not
+  // switch it under the command's feet.
+  if (state_.commands.Running()) return;
+  state_.shared.CommandContext = commandContext;
+}
+
+void TForm1::Edit2Enter() { accessCodeBuffer_.clear(); }
+
+void TForm1::Edit2KeyPress(const QString& text) {
+  if (text.isEmpty()) return;  // a key without a character (Shift, arrows)
+  accessCodeBuffer_ += text;
+  if (accessCodeBuffer_ == FromSystem(state_.settings.AccessCode)) {
+    GroupBox1->setVisible(true);
+    RadioButton1->setVisible(true);
+    RadioButton2->setVisible(true);
+    RadioButton3->setVisible(true);
+  }
+}
+
+void TForm1::BitBtn2Click() {
+  const QString cr = QStringLiteral("\r");
+  dialogs_.Message(Msg(34), Msg(34) + cr + Msg(56) + cr + Msg(57));
+}
+
+void TForm1::CheckVersionButton(VersionChoice choice) {
+  switch (choice) {
+    case VersionChoice::Sql2000:
+      RadioButton1->setChecked(true);
+      break;
+    case VersionChoice::Sql2005:
+      RadioButton2->setChecked(true);
+      break;
+    case VersionChoice::Sql2008:
+      RadioButton3->setChecked(true);
+      break;
+  }
+}
+
+VersionChoice TForm1::CheckedVersion() const {
+  if (RadioButton2->isChecked()) return VersionChoice::Sql2005;
+  if (RadioButton3->isChecked()) return VersionChoice::Sql2008;
+  return VersionChoice::Sql2000;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (state_.commands.Running()) {
+    // The command still uses the files and the shared data: close when it ends.
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TForm1::FormClose() {
+  state_.shared.LobBuffer.clear();
+  state_.shared.LobBuffer.shrink_to_fit();
+  state_.files.CloseFiles();
+  QCoreApplication::quit();
+}
+
+}  // namespace kelvaro

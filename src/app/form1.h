@@ -1,0 +1,173 @@
+#pragma once
+// TForm1: the main window, the data-file recovery tool.
+//
+// Its controls are public members under their design names (also their
+// objectName), so commands and tests reach them as the design does. Every
+// command handler runs through RunCommand: one command at a time (clicks and
+// tree selections that arrive while a command runs, through the message pump,
+// are ignored), a conversion error of a typed number ends the command in the
+// platform's error box, and a close request made meanwhile waits for the
+// command to end. Handlers chained by another command call each other
+// directly (they are already inside the first command's guard).
+//
+// Handlers live in one source file per concern: form1.cpp (creation, close,
+// focus entries, access code, about box, the command runner),
+// form1_layout.cpp (controls and layout), form1_files.cpp (open primary, add
+// secondary), form1_tree.cpp (the table tree selection).
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "storage/version.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kelvaro {
+
+struct AppState;
+class Dialogs;
+class Host;
+class QtHost;
+class StringGrid;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Creates the window and runs its creation steps; the active message table
+  // must be selected. The window is not shown.
+  TForm1(AppState& state, Dialogs& dialogs);
+  ~TForm1() override;
+
+  AppState& state() { return state_; }
+  Dialogs& dialogs() { return dialogs_; }
+  // The core's host for the commands of this window (gauge, pump, messages).
+  Host& host();
+
+  // Runs `handler` as one command (see above). Returns false when it was
+  // ignored because another command was running.
+  bool RunCommand(const std::function<void()>& handler);
+
+  // Title of OpenDialog1: the design title until the add-secondary command
+  // sets message 67; nothing sets it back.
+  const QString& OpenDialogTitle() const { return openDialogTitle_; }
+  const QString& AccessCodeBuffer() const { return accessCodeBuffer_; }
+
+  // The version buttons: preselected from a version word after the primary
+  // file is opened (an unknown word keeps the checked button), and read when
+  // a scan settles SqlVersion.
+  void CheckVersionButton(VersionChoice choice);
+  VersionChoice CheckedVersion() const;
+
+  // Command handlers (run them through RunCommand, or from another command).
+  void BitBtn1Click();   // open the primary data file
+  void Button10Click();  // add a secondary data file
+  void BitBtn2Click();   // about box
+  // Selection of a node of TreeView1 (the table tree).
+  void TreeView1Change(QTreeWidgetItem* node);
+
+  // --- controls, by design name ---
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QPushButton* BitBtn1;
+  QListWidget* ListBox1;
+  QPushButton* Button10;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QRadioButton* RadioButton3;
+  QLabel* Label3;
+  QPushButton* Button1;
+  QCheckBox* CheckBox1;
+  QTreeWidget* TreeView1;
+  QLabel* Label6;
+  QLineEdit* Edit3;
+  QLabel* Label7;
+  QLineEdit* Edit4;
+  QLabel* Label8;
+  QPushButton* Button2;
+  QPushButton* Button6;
+  QPushButton* Button7;
+  QPushButton* Button8;
+  QLabel* Label5;
+  QLineEdit* Edit2;
+  QLabel* Label4;
+  StringGrid* StringGrid1;
+  StringGrid* StringGrid2;
+  QPushButton* Button4;
+  QPushButton* Button5;
+  QPushButton* Button3;
+  QPushButton* Button11;
+  QProgressBar* Gauge;
+  QPushButton* BitBtn2;
+  QGroupBox* GroupBox1;
+  QCheckBox* CheckBox4;
+  QCheckBox* CheckBox2;
+  QLabel* Label11;
+  QLineEdit* Edit6;
+  QLabel* Label10;
+  QLineEdit* edit5;
+  QComboBox* ComboBox1;
+  QPushButton* Button9;
+  QCheckBox* CheckBox3;
+  QLineEdit* Edit10;
+  QLineEdit* Edit9;
+  QCheckBox* CheckBox5;
+  QCheckBox* CheckBox6;
+  QLabel* Label15;
+  QLineEdit* Edit12;
+  QLabel* Label16;
+  QLineEdit* Edit13;
+  QPushButton* Button13;
+  QPushButton* Button14;
+  QPushButton* Button12;
+  QCheckBox* CheckBox7;
+  QPushButton* Button16;
+  QLabel* Label17;
+  QPushButton* Button15;
+  QCheckBox* CheckBox9;
+  QLineEdit* Edit14;
+  QCheckBox* CheckBox8;
+  QLineEdit* Edit11;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();    // form1_layout.cpp
+  void ConnectHandlers();  // form1.cpp
+  void FormCreate();
+  void FormClose();
+  void ButtonEnter(int commandContext);
+  void Edit2Enter();
+  void Edit2KeyPress(const QString& text);
+  // Deletes the first root node of the tree with everything under it and
+  // inserts a new first root "sysobjects".
+  void ReplaceTreeRoot();
+  QString Msg(int index) const;
+
+  AppState& state_;
+  Dialogs& dialogs_;
+  std::unique_ptr<QtHost> host_;
+  QString openDialogTitle_;
+  QString accessCodeBuffer_;
+  bool closePending_ = false;
+};
+
+// Sets the short-date format of the platform to "yyyy-MM-dd". This platform
+// keeps no system-wide short-date setting, so it does nothing and succeeds.
+bool SetDateFormat();
+
+}  // namespace kelvaro

@@ -1,0 +1,42 @@
+// Main window: choosing the primary data file and adding secondary files.
+// Nothing is opened here; the catalog scan mounts the files.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/app_state.h"
+#include "app/dialogs.h"
+#include "app/form1.h"
+
+namespace kelvaro {
+
+void TForm1::BitBtn1Click() {
+  std::optional<QString> path = dialogs_.OpenFile(openDialogTitle_, QString());
+  if (!path) return;
+  Edit1->setText(*path);
+  state_.shared.CatalogMode = true;
+  CheckBox1->setChecked(false);
+  ReplaceTreeRoot();
+  Button4->setEnabled(false);
+  state_.shared.ExportRunning = false;
+  if (state_.shared.CommandContext != 100) {
+    state_.shared.CommandContext = 0;
+    ComboBox1->setEnabled(false);
+    Button9->setEnabled(false);
+  }
+  state_.files.CloseFiles();
+  Button10->setEnabled(true);
+  ListBox1->clear();
+}
+
+void TForm1::Button10Click() {
+  openDialogTitle_ = Msg(67);
+  std::optional<QString> path = dialogs_.OpenFile(openDialogTitle_, QString());
+  if (path) ListBox1->addItem(*path);
+}
+
+}  // namespace kelvaro

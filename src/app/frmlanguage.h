@@ -1,0 +1,62 @@
+#pragma once
+// Tfrmlanguage: the launcher, the program's first window. It builds the
+// message tables, lets the user choose English or the local language, and
+// starts the recovery tool (TForm1), after which it hides for the rest of the
+// run. It keeps the references to the windows it creates: the main window
+// (reached by the connection dialog) and the log viewer.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kelvaro {
+
+struct AppState;
+class Dialogs;
+class TForm1;
+class Tfrmtobrisk;
+
+class Tfrmlanguage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Runs the creation steps: the English table, the local table read from
+  // `languageDir` + "locallan" (the executable's directory by default), the
+  // settings, the captions and the memo texts.
+  Tfrmlanguage(AppState& state, Dialogs& dialogs, const std::string& languageDir);
+  ~Tfrmlanguage() override;
+
+  // The main window once started, else nullptr.
+  TForm1* MainWindow() const { return form1_.get(); }
+  // The log viewer once started, else nullptr (its window comes later).
+  Tfrmtobrisk* LogViewer() const { return frmtobrisk_; }
+
+  void Button1Click();  // start the recovery tool
+  void Button2Click();  // translation editor
+  void Button3Click();  // start the log viewer (hidden button)
+
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+  QPlainTextEdit* Memo1;
+  QPlainTextEdit* Memo2;
+
+ private:
+  void BuildControls();
+  void FormCreate(const std::string& languageDir);
+  // The second language button shows the name of the local language.
+  void ShowLocalLanguageName();
+
+  AppState& state_;
+  Dialogs& dialogs_;
+  std::unique_ptr<TForm1> form1_;
+  Tfrmtobrisk* frmtobrisk_ = nullptr;
+};
+
+}  // namespace kelvaro
