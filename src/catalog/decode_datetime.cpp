@@ -1,6 +1,6 @@
 #include "catalog/decode_datetime.h"
 
-#include <charconv>
+#include <cstring>
 
 #include "catalog/value_forms.h"
 
@@ -30,12 +30,12 @@ struct TimePart {
   int32_t scale = 0;
 };
 
-// False for a layout no server writes: a scale above 7, or a count field
-// wider than 7 bytes (the server uses 3 to 5; 7 bytes keep every sum below
-// in 64 bits). A negative scale (a missing
+// False for a layout no server writes: a scale above 7, or a count field of
+// no bytes or wider than 7 bytes (the server uses 3 to 5; 7 bytes keep every
+// sum below in 64 bits). A negative scale (a missing
 // catalog value) counts as scale 0.
 bool ReadTimePart(const uint8_t* p, int32_t count, int32_t scale, TimePart& part) {
-  if (scale > 7 || count < 0 || count > 7) return false;
+  if (scale > 7 || count < 1 || count > 7) return false;
   if (scale < 0) scale = 0;
   const uint64_t units = LoadUnsigned(p, count);
   part.scale = scale;
@@ -44,26 +44,28 @@ bool ReadTimePart(const uint8_t* p, int32_t count, int32_t scale, TimePart& part
   return true;
 }
 
-// "hh:mm:ss." and the fraction zero-padded to the scale ("0" at scale 0).
-// Hours are not folded into days: a count of a day or more (never written
-// by the server) shows as 24 hours or more.
-void AppendTimeText(uint64_t seconds, uint64_t fraction, int32_t scale, std::string& out) {
-  AppendTwoDigit(seconds / 3600, out);
-  out += ':';
-  AppendTwoDigit(seconds % 3600 / 60, out);
-  out += ':';
-  AppendTwoDigit(seconds % 60, out);
-  out += '.';
+// Room for any text below: a date, a time of up to 20-digit hours, an offset.
+constexpr size_t kTextRoom = kCalendarDateRoom + 3 * kTwoDigitRoom + 32;
+
+// "hh:mm:ss." and the fraction zero-padded to the scale ("0" at scale 0),
+// written at `p`. Hours are not folded into days: a count of a day or more
+// (never written by the server) shows as 24 hours or more.
+char* WriteTimeText(uint64_t seconds, uint64_t fraction, int32_t scale, char* p) {
+  p = WriteTwoDigit(seconds / 3600, p);
+  *p++ = ':';
+  p = WriteTwoDigit(seconds % 3600 / 60, p);
+  *p++ = ':';
+  p = WriteTwoDigit(seconds % 60, p);
+  *p++ = '.';
   if (scale == 0) {
-    out += '0';
-    return;
+    *p++ = '0';
+    return p;
   }
-  char digits[8];
   for (int32_t i = scale - 1; i >= 0; --i) {
-    digits[i] = char('0' + fraction % 10);
+    p[i] = char('0' + fraction % 10);
     fraction /= 10;
   }
-  out.append(digits, size_t(scale));
+  return p + scale;
 }
 
 }  // namespace
@@ -72,12 +74,14 @@ bool AppendSmallDateTime(ByteView value, std::string& out) {
   if (!value.Has(0, 4)) return false;
   const uint16_t minutes = LoadU16(value.data);
   const uint16_t days = LoadU16(value.data + 2);
-  AppendCalendarDate(kDaysTo1900 + days, out);
-  out += ' ';
-  AppendTwoDigit(minutes / 60, out);
-  out += ':';
-  AppendTwoDigit(minutes % 60, out);
-  out += ":00";
+  char text[kTextRoom];
+  char* p = WriteCalendarDate(kDaysTo1900 + days, text);
+  *p++ = ' ';
+  p = WriteTwoDigit(minutes / 60, p);
+  *p++ = ':';
+  p = WriteTwoDigit(minutes % 60, p);
+  std::memcpy(p, ":00", 3);
+  out.append(text, p + 3);
   return true;
 }
 
@@ -93,17 +97,21 @@ bool AppendDateTime(ByteView value, std::string& out) {
   const uint64_t total_ms = (uint64_t(ticks) * 10 + 1) / 3;
   days += int64_t(total_ms / kMillisecondsPerDay);
   const uint64_t ms = total_ms % kMillisecondsPerDay;
-  AppendCalendarDate(kDaysTo1900 + days, out);
-  out += ' ';
   const uint64_t seconds = ms / 1000;
-  AppendTwoDigit(seconds / 3600, out);
-  out += ':';
-  AppendTwoDigit(seconds % 3600 / 60, out);
-  out += ':';
-  AppendTwoDigit(seconds % 60, out);
   const uint32_t milli = uint32_t(ms % 1000);
-  const char fraction[4] = {'.', char('0' + milli / 100), char('0' + milli / 10 % 10), char('0' + milli % 10)};
-  out.append(fraction, 4);
+  char text[kTextRoom];
+  char* p = WriteCalendarDate(kDaysTo1900 + days, text);
+  *p++ = ' ';
+  p = WriteTwoDigit(seconds / 3600, p);
+  *p++ = ':';
+  p = WriteTwoDigit(seconds % 3600 / 60, p);
+  *p++ = ':';
+  p = WriteTwoDigit(seconds % 60, p);
+  p[0] = '.';
+  p[1] = char('0' + milli / 100);
+  p[2] = char('0' + milli / 10 % 10);
+  p[3] = char('0' + milli % 10);
+  out.append(text, p + 4);
   return true;
 }
 
@@ -117,7 +125,8 @@ bool AppendTime(ByteView value, int32_t length, int32_t scale, std::string& out)
   if (!value.Has(0, length)) return false;
   TimePart part;
   if (!ReadTimePart(value.data, length, scale, part)) return false;
-  AppendTimeText(part.seconds, part.fraction, part.scale, out);
+  char text[kTextRoom];
+  out.append(text, WriteTimeText(part.seconds, part.fraction, part.scale, text));
   return true;
 }
 
@@ -125,9 +134,10 @@ bool AppendDateTime2(ByteView value, int32_t length, int32_t scale, std::string&
   if (length < 3 || !value.Has(0, length)) return false;
   TimePart part;
   if (!ReadTimePart(value.data, length - 3, scale, part)) return false;
-  AppendCalendarDate(LoadU24(value.data + length - 3), out);
-  out += ' ';
-  AppendTimeText(part.seconds, part.fraction, part.scale, out);
+  char text[kTextRoom];
+  char* p = WriteCalendarDate(LoadU24(value.data + length - 3), text);
+  *p++ = ' ';
+  out.append(text, WriteTimeText(part.seconds, part.fraction, part.scale, p));
   return true;
 }
 
@@ -150,15 +160,17 @@ bool AppendDateTimeOffset(ByteView value, int32_t length, int32_t scale, std::st
     seconds += back * kSecondsPerDay;
     days -= back;
   }
-  AppendCalendarDate(days, out);
-  out += ' ';
-  AppendTimeText(uint64_t(seconds), part.fraction, part.scale, out);
-  out += ' ';
   const int32_t magnitude = offset < 0 ? -int32_t(offset) : int32_t(offset);
-  out += offset < 0 ? '-' : '+';
-  AppendTwoDigit(uint64_t(magnitude / 60), out);
-  out += ':';
-  AppendTwoDigit(uint64_t(magnitude % 60), out);
+  char text[kTextRoom];
+  char* p = WriteCalendarDate(days, text);
+  *p++ = ' ';
+  p = WriteTimeText(uint64_t(seconds), part.fraction, part.scale, p);
+  *p++ = ' ';
+  *p++ = offset < 0 ? '-' : '+';
+  p = WriteTwoDigit(uint64_t(magnitude / 60), p);
+  *p++ = ':';
+  p = WriteTwoDigit(uint64_t(magnitude % 60), p);
+  out.append(text, p);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // Texts of the date and time types (smalldatetime, datetime, date, time,
 // datetime2, datetimeoffset), appended to `out`. Each returns false, leaving
 // `out` as it was, when the value cannot be decoded from the bytes given (too
-// few bytes, a scale above 7, a fraction field wider than 7 bytes); the value
+// few bytes, a scale above 7, a time count field of no bytes or wider than 7); the value
 // decoder then reports the value absent. Layouts: docs/formats/values.md.
 
 #include <cstdint>

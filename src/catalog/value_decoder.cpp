@@ -113,10 +113,11 @@ void AppendUtf16Text(ByteView bytes, const TextConverter& text, std::string& out
 // the magnitude as a little-endian integer over the remaining L - 1 bytes,
 // exact up to 128 bits (precision 38 needs 16 bytes). The point goes `scale`
 // digits from the right; trailing fraction zeros and a trailing point are
-// dropped. False when there is no sign byte, when bytes past the 16th are
-// not zero, or when the scale exceeds 38: layouts no server writes.
+// dropped. False when there is no magnitude byte after the sign, when bytes
+// past the 16th are not zero, or when the scale exceeds 38: layouts no
+// server writes.
 bool AppendDecimal(ByteView bytes, int32_t scale, std::string& out) {
-  if (bytes.size < 1 || scale > 38) return false;
+  if (bytes.size < 2 || scale > 38) return false;
   if (scale < 0) scale = 0;
   const size_t magnitude_bytes = bytes.size - 1;
   for (size_t i = 17; i < bytes.size; ++i) {

@@ -188,22 +188,21 @@ void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {
   }
 }
 
-void AppendCalendarDate(int64_t days, std::string& out) {
+char* WriteCalendarDate(int64_t days, char* p) {
   // Count from 0000-03-01 so that the leap day ends each 4-, 100- and
   // 400-year cycle; 0001-01-01 is day 306 of that count.
   const int64_t z = days + 306;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t day_of_era = z - era * 146097;                                       // 0..146096
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;  // 0..399
+  const int64_t day_of_era = z - era * 146097;  // 0..146096
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;  // 0..399
   const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);  // 0..365
-  const int64_t month_index = (5 * day_of_year + 2) / 153;                            // 0 = March
+  const int64_t month_index = (5 * day_of_year + 2) / 153;  // 0 = March
   const int64_t day = day_of_year - (153 * month_index + 2) / 5 + 1;
   const int64_t month = month_index < 10 ? month_index + 3 : month_index - 9;
   const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
 
-  char text[32];
-  char* p = text;
-  uint64_t y = year < 0 ? 0 - uint64_t(year) : uint64_t(year);
+  const uint64_t y = year < 0 ? 0 - uint64_t(year) : uint64_t(year);
   if (year < 0) *p++ = '-';
   if (y < 10000) {
     p[0] = char('0' + y / 1000);
@@ -212,7 +211,7 @@ void AppendCalendarDate(int64_t days, std::string& out) {
     p[3] = char('0' + y % 10);
     p += 4;
   } else {
-    p = std::to_chars(p, text + sizeof text, y).ptr;
+    p = std::to_chars(p, p + 20, y).ptr;
   }
   p[0] = '-';
   p[1] = char('0' + month / 10);
@@ -220,18 +219,26 @@ void AppendCalendarDate(int64_t days, std::string& out) {
   p[3] = '-';
   p[4] = char('0' + day / 10);
   p[5] = char('0' + day % 10);
-  out.append(text, p + 6);
+  return p + 6;
+}
+
+void AppendCalendarDate(int64_t days, std::string& out) {
+  char text[kCalendarDateRoom];
+  out.append(text, WriteCalendarDate(days, text));
+}
+
+char* WriteTwoDigit(uint64_t value, char* p) {
+  if (value < 100) {
+    p[0] = char('0' + value / 10);
+    p[1] = char('0' + value % 10);
+    return p + 2;
+  }
+  return std::to_chars(p, p + 20, value).ptr;
 }
 
 void AppendTwoDigit(uint64_t value, std::string& out) {
-  if (value < 100) {
-    const char text[2] = {char('0' + value / 10), char('0' + value % 10)};
-    out.append(text, 2);
-    return;
-  }
-  char text[24];
-  auto r = std::to_chars(text, text + sizeof text, value);
-  out.append(text, r.ptr);
+  char text[kTwoDigitRoom];
+  out.append(text, WriteTwoDigit(value, text));
 }
 
 }  // namespace kelvaro

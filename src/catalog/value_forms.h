@@ -6,6 +6,7 @@
 // All forms use "." as the decimal separator: the texts go into SQL scripts
 // and statements, where no other separator is valid.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,5 +42,12 @@ inline constexpr int64_t kDaysTo1900 = 693595;
 
 // `value` with at least two digits (5 gives "05", 123 gives "123").
 void AppendTwoDigit(uint64_t value, std::string& out);
+
+// The same two forms written at `p`, which has room for kCalendarDateRoom
+// or kTwoDigitRoom characters; each returns the end of what it wrote.
+inline constexpr size_t kCalendarDateRoom = 32;
+inline constexpr size_t kTwoDigitRoom = 20;
+char* WriteCalendarDate(int64_t days, char* p);
+char* WriteTwoDigit(uint64_t value, char* p);
 
 }  // namespace kelvaro
