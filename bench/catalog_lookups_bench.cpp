@@ -118,6 +118,24 @@ void BM_TablePagesIndexed(benchmark::State& state) {
 }
 BENCHMARK(BM_TablePagesIndexed)->Arg(100)->Arg(1000)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// One partitioned table: N rowsets of one object over five index ids.
+void BM_ListRowsetsPartitioned(benchmark::State& state) {
+  CatalogStore store;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    kelvaro::RowsetRow2005& r = store.RowsetRows2005.emplace_back();
+    r.rowsetid = i;
+    r.idmajor = 77;
+    r.idminor = static_cast<int32_t>(4 - i % 5);
+  }
+  for (auto _ : state) {
+    store.PartitionList.clear();
+    kelvaro::ListObjectRowsets(store, "SQL2005", 77);
+    benchmark::DoNotOptimize(store.PartitionList.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ListRowsetsPartitioned)->Arg(50)->Arg(5000)->Arg(150000)->Unit(benchmark::kMillisecond);
+
 // Storing one column parameter row (16 texts) as the page parser hands it on.
 void BM_StoreColParRow(benchmark::State& state) {
   kelvaro::ColumnDescriptors columns(16);

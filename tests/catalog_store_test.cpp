@@ -356,6 +356,35 @@ TEST(ListObjectRowsetsTest, SelectionSortByIndexId) {
   EXPECT_EQ(parts.PartitionList.size(), 5u);
 }
 
+// The ordering of many rowsets must be the very permutation of the plain
+// selection sort, ties included (long lists take a faster path).
+TEST(ListObjectRowsetsTest, LongListsKeepTheSelectionSortOrder) {
+  std::mt19937 random(7);
+  for (std::size_t n : {0u, 1u, 63u, 64u, 65u, 200u, 1000u}) {
+    for (int range : {1, 3, 1000}) {
+      std::vector<int64_t> ids(n);
+      std::vector<int32_t> keys(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        ids[i] = static_cast<int64_t>(i);
+        keys[i] = std::uniform_int_distribution<int32_t>(-10, range)(random);
+      }
+      std::vector<int64_t> expectedIds = ids;
+      std::vector<int32_t> expectedKeys = keys;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::size_t j = i;
+        for (std::size_t k = i + 1; k < n; ++k) {
+          if (expectedKeys[k] < expectedKeys[j]) j = k;
+        }
+        std::swap(expectedIds[i], expectedIds[j]);
+        std::swap(expectedKeys[i], expectedKeys[j]);
+      }
+      SelectionSortByKey(ids, keys);
+      EXPECT_EQ(ids, expectedIds) << n << " rowsets, keys up to " << range;
+      EXPECT_EQ(keys, expectedKeys);
+    }
+  }
+}
+
 TEST(FindAllocUnitTest, LowestTypeFromOneToTenFirstInArray) {
   CatalogStore store;
   std::vector<AllocUnitRow>& units = store.AllocUnitRows2005;

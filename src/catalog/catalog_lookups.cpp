@@ -1,5 +1,6 @@
 #include "catalog/catalog_lookups.h"
 
+#include <limits>
 #include <utility>
 
 namespace kelvaro {
@@ -37,15 +38,46 @@ int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, i
 
 void SelectionSortByKey(std::vector<int64_t>& ids, std::vector<int32_t>& keys) {
   const std::size_t n = ids.size() < keys.size() ? ids.size() : keys.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t j = i;
-    for (std::size_t k = i + 1; k < n; ++k) {
-      if (keys[k] < keys[j]) j = k;
+  if (n < 64) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t j = i;
+      for (std::size_t k = i + 1; k < n; ++k) {
+        if (keys[k] < keys[j]) j = k;
+      }
+      if (j != i) {
+        std::swap(ids[i], ids[j]);
+        std::swap(keys[i], keys[j]);
+      }
     }
+    return;
+  }
+  // The same exchanges in O(n log n) for the many partitions of a large
+  // partitioned table: a tournament tree over the positions yields, at each
+  // step i, the first position of the smallest key among i to the end
+  // (finished positions hold a key above every int32).
+  constexpr int64_t kDone = std::numeric_limits<int64_t>::max();
+  std::size_t size = 1;
+  while (size < n) size <<= 1;
+  std::vector<int64_t> leaf(size, kDone);
+  for (std::size_t p = 0; p < n; ++p) leaf[p] = keys[p];
+  std::vector<std::size_t> winner(2 * size);
+  // Left subtrees hold the lower positions, so a tie keeps the left one.
+  auto better = [&](std::size_t a, std::size_t b) { return leaf[b] < leaf[a] ? b : a; };
+  for (std::size_t p = 0; p < size; ++p) winner[size + p] = p;
+  for (std::size_t v = size - 1; v >= 1; --v) winner[v] = better(winner[2 * v], winner[2 * v + 1]);
+  auto update = [&](std::size_t p) {
+    for (std::size_t v = (size + p) / 2; v >= 1; v /= 2) winner[v] = better(winner[2 * v], winner[2 * v + 1]);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = winner[1];
     if (j != i) {
       std::swap(ids[i], ids[j]);
       std::swap(keys[i], keys[j]);
+      leaf[j] = keys[j];
+      update(j);
     }
+    leaf[i] = kDone;
+    update(i);
   }
 }
 

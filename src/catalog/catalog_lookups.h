@@ -45,6 +45,7 @@ int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, i
 // the order of rowsets with equal index ids (the partitions of a partitioned
 // table) is the one it produces; the data commands number partitions in it.
 // Elements already in the list before the call are left where they are.
+// Cost: one walk of the rowset array, then O(k log k) for the k rowsets found.
 void ListObjectRowsets(CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
 // The same, appending to `partitions` instead of store.PartitionList.
 void AppendObjectRowsets(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
