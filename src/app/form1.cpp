@@ -101,8 +101,13 @@ void TForm1::ConnectHandlers() {
   command(BitBtn1, &TForm1::BitBtn1Click);
   command(Button10, &TForm1::Button10Click);
   command(BitBtn2, &TForm1::BitBtn2Click);
-  connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-    if (current != nullptr) RunCommand([this, current] { TreeView1Change(current); });
+  // A selection by the user (click, keys) or by a command; not the current
+  // item that a view sets by itself when the focus first enters it.
+  connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    if (selected.isEmpty()) return;
+    QTreeWidgetItem* node = selected.first();
+    RunCommand([this, node] { TreeView1Change(node); });
   });
 
   for (QWidget* w : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button6),

@@ -224,6 +224,31 @@ TEST_F(MainWindowTest, BusyGuardIgnoresCommandsDuringACommand) {
   EXPECT_FALSE(state.shared.KeepColumnDescriptors);
 }
 
+TEST_F(MainWindowTest, TreeSelectionShowsTheNodeOnceTablesCanBeRead) {
+  auto* root = form->TreeView1->topLevelItem(0);
+  root->addChild(new QTreeWidgetItem(QStringList{"authors"}));
+  form->Button2->setEnabled(true);  // as after a catalog scan
+  form->CheckBox3->setChecked(true);
+
+  form->TreeView1->setFocus(Qt::TabFocusReason);  // focus alone selects nothing
+  ASSERT_TRUE(form->TreeView1->hasFocus());
+  EXPECT_EQ(form->Label8->text(), "obname");
+  EXPECT_TRUE(form->CheckBox3->isChecked());
+
+  state.shared.KeepColumnDescriptors = true;
+  form->TreeView1->setCurrentItem(root->child(0));
+  EXPECT_EQ(form->Label8->text(), "authors");
+  EXPECT_FALSE(form->CheckBox3->isChecked());
+  EXPECT_FALSE(state.shared.KeepColumnDescriptors);
+
+  // While no table can be read, a selection only drops the kept columns.
+  form->Button2->setEnabled(false);
+  state.shared.KeepColumnDescriptors = true;
+  form->TreeView1->setCurrentItem(root);
+  EXPECT_EQ(form->Label8->text(), "authors");
+  EXPECT_FALSE(state.shared.KeepColumnDescriptors);
+}
+
 TEST_F(MainWindowTest, FocusEntryDuringACommandKeepsTheContext) {
   form->Button7->setEnabled(true);
   state.shared.CommandContext = 10;
