@@ -5,7 +5,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -403,6 +405,64 @@ TEST(ParsePageBuffer, ValuesLongerThanTheValueBufferAreNotDecoded) {
       EXPECT_EQ(rows[0][0], "");
     }
   }
+}
+
+TEST(ParsePageBuffer, GarbagePagesNeverReadOutsideThePage) {
+  // Random bytes, random slot counts, descriptors of every class with odd
+  // offsets: every slot is accounted for and nothing outside is read (the
+  // sanitizer build checks the latter).
+  std::mt19937 random(20261213);
+  ColumnDescriptors columns;
+  const int32_t types[] = {56, 52, 48, 127, 61, 58, 40, 41, 42, 43, 106, 175, 239, 173, 36, 104, 60, 59,
+                           62, 122, 165, 167, 231, 99, 35, 34, 98, 240, 241, 0, 200};
+  for (int i = 0; i < 40; ++i) {
+    const int32_t xtype = types[random() % std::size(types)];
+    const int32_t xoffset = int32_t(random() % 2 ? -int32_t(random() % 12) : int32_t(random() % 9000) - 100);
+    columns.push_back(Column("c" + std::to_string(i), xtype, int32_t(random() % 9000) - 10, xoffset,
+                             int32_t(random() % 40) - 2));
+  }
+  int64_t totalRows = 0;
+  for (int round = 0; round < 300; ++round) {
+    PageBuffer page;
+    for (uint8_t& byte : page) byte = uint8_t(random());
+    if (round % 3 != 2) {
+      // Plausible records with random contents and end offsets, anywhere in
+      // the page (also overlapping each other and the slot array).
+      auto put16 = [&](int64_t at, uint16_t v) {
+        if (at >= 0 && at + 1 < kPageSize) {
+          page[size_t(at)] = uint8_t(v);
+          page[size_t(at + 1)] = uint8_t(v >> 8);
+        }
+      };
+      for (int k = 0; k < 64; ++k) {
+        const int64_t at = 1 + int64_t(random() % 8190);
+        put16(kPageSize - 2 - 2 * k, uint16_t(at));
+        page[size_t(at)] = uint8_t(0x30 | (random() % 2 ? 0x02 : 0) | (random() % 4 == 0 ? 0 : 0x20)) & 0xFF;
+        const uint16_t m = uint16_t(4 + random() % 60);
+        put16(at + 2, m);
+        const uint16_t n = uint16_t(random() % 45);
+        put16(at + m, n);
+        const int64_t vAt = at + m + 2 + (n + 7) / 8;
+        const uint16_t v = uint16_t(random() % 14);
+        put16(vAt, v);
+        for (int i = 0; i < v; ++i) {
+          uint16_t end = uint16_t(vAt + 2 + 2 * v - at + random() % 300);
+          if (random() % 8 == 0) end = uint16_t(random());
+          put16(vAt + 2 + 2 * i, end);
+        }
+      }
+    }
+    const uint16_t slots = uint16_t(round % 5 == 0 ? random() % 65536 : random() % 64);
+    RecordingSink sink;
+    RowValues values;
+    PageParseStats stats = ParsePageBuffer(ByteView{page.data(), page.size()}, slots, columns, Converter(),
+                                           RowRoute::kGrid, 1, sink, values);
+    ASSERT_EQ(stats.rows + stats.skippedSlots + stats.droppedSlots, slots);
+    totalRows += stats.rows;
+    ASSERT_EQ(sink.rows.size(), size_t(stats.rows));
+    for (const Row& row : sink.rows) ASSERT_EQ(row.values.size(), columns.size());
+  }
+  EXPECT_GT(totalRows, 1000);  // the decoding paths were exercised
 }
 
 TEST(ParsePageBuffer, AFaultWhileHandingOnDropsOnlyThatRecord) {
