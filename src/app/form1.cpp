@@ -212,6 +212,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormClose() {
   state_.shared.LobBuffer.clear();
   state_.shared.LobBuffer.shrink_to_fit();
+  // The object list and the column descriptors are emptied here too once
+  // they join the program state with the catalog commands.
   state_.files.CloseFiles();
   QCoreApplication::quit();
 }
