@@ -1,6 +1,7 @@
-// The value decoder on the rows of a real SQL Server 2000 file: a user table's
-// bigint, varchar and datetime columns, described by the file's own catalog,
-// read as the published data script wrote them.
+// The value decoder on the rows of real files, read as the published data
+// scripts wrote them: a 2000 user table described by the file's own catalog
+// (bigint, varchar, datetime) and Northwind's order lines (int, money,
+// smallint, real).
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,11 @@ class KeepingSink : public RowSink {
   std::vector<RowValues> rows;
 };
 
-// A mounted 2000 file whose data pages can be parsed by object id.
-class Mounted2000 {
+// A mounted file whose data pages can be parsed by the object id in their
+// headers (2000 files, and tables of 2005 files upgraded from 2000).
+class Mounted {
  public:
-  explicit Mounted2000(const std::string& path)
+  explicit Mounted(const std::string& path)
       : converter_(CodePages{"UTF-8", "CP1252"}),
         traceDir_(std::filesystem::temp_directory_path() / ("kelvaro-decode-fixture-" + std::to_string(::getpid()))),
         trace_(traceDir_.string(), "I:") {
@@ -46,9 +48,22 @@ class Mounted2000 {
     NullHost host;
     mounted_ = MountFileSet(request, files_, choice, shared_, messages_, host);
   }
-  ~Mounted2000() { std::filesystem::remove_all(traceDir_); }
+  ~Mounted() { std::filesystem::remove_all(traceDir_); }
 
   bool mounted() const { return mounted_; }
+  const std::string& version() const { return shared_.SqlVersion; }
+
+  // The object ids in the headers of data pages, each once.
+  std::vector<int32_t> DataObjectIds() const {
+    std::vector<int32_t> ids;
+    for (const PageDirectoryEntry& e : files_.directory) {
+      if (e.pageType != 1) continue;
+      bool seen = false;
+      for (int32_t id : ids) seen = seen || id == e.objectId;
+      if (!seen) ids.push_back(e.objectId);
+    }
+    return ids;
+  }
 
   std::vector<RowValues> Rows(int32_t objectId, const ColumnDescriptors& columns) {
     KeepingSink sink;
@@ -80,7 +95,7 @@ size_t IndexOf(const ColumnDescriptors& columns, std::string_view name) {
 }
 
 // The descriptors of object `id` from the file's column rows (object 3).
-ColumnDescriptors ColumnsOf(Mounted2000& db, int32_t id) {
+ColumnDescriptors ColumnsOf(Mounted& db, int32_t id) {
   ColumnDescriptors schema;
   EXPECT_TRUE(BuiltInSchemaDescriptors("SQL2000", 3, schema));
   ColumnDescriptors out;
@@ -106,7 +121,7 @@ ColumnDescriptors ColumnsOf(Mounted2000& db, int32_t id) {
 
 TEST(ValueDecoderFixtures, RecordingRowsOfCatalog2000ReadAsTheirScript) {
   KELVARO_REQUIRE_FIXTURE(path, "catalog-2000/catalog_Data.MDF");
-  Mounted2000 db(path);
+  Mounted db(path);
   ASSERT_TRUE(db.mounted());
 
   const ColumnDescriptors objectColumns = ColumnsOf(db, 1);
@@ -145,6 +160,54 @@ TEST(ValueDecoderFixtures, RecordingRowsOfCatalog2000ReadAsTheirScript) {
       EXPECT_EQ(row[IndexOf(columns, "artistid")], e.id);
     }
     EXPECT_TRUE(found) << "no Recording row " << e.id << " among " << rows.size();
+  }
+}
+
+ColumnDescriptor Fixed(const char* name, int32_t xtype, int32_t length, int32_t xoffset, int32_t colorder) {
+  ColumnDescriptor d;
+  d.name = name;
+  d.xtype = xtype;
+  d.length = length;
+  d.xoffset = xoffset;
+  d.colorder = colorder;
+  return d;
+}
+
+TEST(ValueDecoderFixtures, NorthwindOrderLinesOf2005ReadAsTheirScript) {
+  KELVARO_REQUIRE_FIXTURE(path, "northwind-2005/NORTHWND.MDF");
+  Mounted db(path);
+  ASSERT_TRUE(db.mounted());
+  ASSERT_EQ(db.version(), "SQL2005");
+
+  // CREATE TABLE "Order Details" (OrderID int, ProductID int, UnitPrice
+  // money, Quantity smallint, Discount real), all NOT NULL.
+  const ColumnDescriptors columns = {
+      Fixed("OrderID", 56, 4, 4, 1),   Fixed("ProductID", 56, 4, 8, 2),  Fixed("UnitPrice", 60, 8, 12, 3),
+      Fixed("Quantity", 52, 2, 20, 4), Fixed("Discount", 59, 4, 22, 5),
+  };
+  // The table is the object whose pages hold the script's first order line
+  // (the object list of a 2005 file needs the catalog join, not tested here).
+  const RowValues first = {"10248", "11", "14", "12", "0"};
+  std::vector<RowValues> rows;
+  for (int32_t objectId : db.DataObjectIds()) {
+    std::vector<RowValues> candidate = db.Rows(objectId, columns);
+    for (const RowValues& row : candidate) {
+      if (row == first) rows = candidate;
+    }
+  }
+  ASSERT_FALSE(rows.empty()) << "no object holds the order line 10248/11";
+  EXPECT_EQ(rows.size(), 2155u);
+
+  // instnwnd.sql: INSERT "Order Details" VALUES(10248,11,14,12,0), …
+  const RowValues expected[] = {
+      {"10248", "42", "9.8", "10", "0"},
+      {"10250", "51", "42.4", "35", "0.150000005960464"},  // real 0.15, widened
+      {"10250", "65", "16.8", "15", "0.150000005960464"},
+  };
+  for (const RowValues& e : expected) {
+    bool found = false;
+    for (const RowValues& row : rows) found = found || row == e;
+    EXPECT_TRUE(found) << "no order line " << e[0] << "/" << e[1] << " " << e[2] << " " << e[3] << " " << e[4];
   }
 }
 
