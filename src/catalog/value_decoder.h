@@ -9,9 +9,10 @@
 // whose length is the descriptor's), `c` the complex flag of the variable
 // column's end offset: when set, the bytes are a pointer to a value kept off
 // the row. `value` holds the bytes; reads never go past value.size. The
-// result replaces `out`'s contents; with a reused `out` a call allocates
-// nothing beyond what character conversion needs. The stored layout of every
-// type is described in docs/formats/values.md.
+// result replaces `out`'s contents; a call allocates only when `out` must
+// grow (so a cell string reused from row to row soon stops allocating) and
+// keeps no state. The stored layout of every type and the number forms are
+// described in docs/formats/values.md.
 //
 // Every call yields a text and nothing is thrown for any input. A value that
 // cannot be decoded from what is given, because fewer bytes are given than
