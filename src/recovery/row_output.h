@@ -1,0 +1,100 @@
+#pragma once
+// Table rows as text on a byte stream: the csv and tsv forms that
+// `kelvaro-cli rows` writes, and the buffered output they go through.
+//
+// csv (RFC 4180): fields separated by ",", each line ended by LF. A field is
+// written as it stands unless it holds a comma, a double quote, CR or LF;
+// then it is enclosed in double quotes with every double quote doubled. The
+// text of an absent value ("<NULL>") is the empty unquoted field; a
+// zero-length value is written "" so the two stay apart. Header fields (the
+// column names) follow the same quoting, a name is never taken for a NULL.
+//
+// tsv: the grid's texts as they stand ("<NULL>" kept), separated by TAB, each
+// line ended by LF. Inside a field a backslash, TAB, LF and CR are written
+// "\\", "\t", "\n" and "\r" (the PostgreSQL COPY text convention), so one row
+// is always one line.
+//
+// Cost: a field is scanned once; output collects in one large buffer that is
+// handed to write(2) when full, never per field.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "catalog/column_descriptor.h"
+#include "storage/row_sink.h"
+
+namespace kelvaro {
+
+enum class RowFormat { kCsv, kTsv };
+
+// "csv" or "tsv"; false for any other text (`format` is left as it was).
+bool ParseRowFormat(std::string_view text, RowFormat& format);
+
+// One field in the form, appended to `out` (no separator).
+void AppendCsvField(std::string_view value, std::string& out);
+void AppendCsvHeaderField(std::string_view name, std::string& out);
+void AppendTsvField(std::string_view value, std::string& out);
+
+// A write buffer on a file descriptor. Append collects bytes and writes them
+// in blocks of `capacity` bytes or more; Flush writes what is collected.
+// Short writes and EINTR are retried; after a failed write (a closed pipe, a
+// full disk) everything further is dropped and failed() is true. The
+// destructor flushes. The descriptor is not closed. Not thread-safe.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(int fd, size_t capacity = size_t(1) << 20);
+  ~OutputBuffer();
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+  // The buffer to append to; call Commit() after appending.
+  std::string& text() { return buffer_; }
+  // Writes the collected bytes once they reach the capacity.
+  void Commit() {
+    if (buffer_.size() >= capacity_) Flush();
+  }
+  bool Flush();
+  bool failed() const { return failed_; }
+  int64_t bytesWritten() const { return written_; }
+
+ private:
+  int fd_;
+  size_t capacity_;
+  std::string buffer_;
+  bool failed_ = false;
+  int64_t written_ = 0;
+};
+
+// The rows of one table read, written straight to an OutputBuffer: no grid
+// between the page parser and the output. WriteHeader writes the line of
+// column names; AppendGridRow writes one line per row until `rowLimit` rows
+// are written (a negative limit: no limit), rows after it are counted in
+// droppedRows() but not written. Catalog rows (StoreCatalogRow) are never
+// table data: they are counted, not written.
+class RowTextSink final : public RowSink {
+ public:
+  RowTextSink(RowFormat format, OutputBuffer& output, int64_t rowLimit = -1)
+      : format_(format), output_(output), rowLimit_(rowLimit) {}
+
+  void WriteHeader(const ColumnDescriptors& columns);
+  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override;
+  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override;
+
+  int64_t rowsWritten() const { return rows_; }
+  int64_t droppedRows() const { return dropped_; }
+  int64_t catalogRows() const { return catalogRows_; }
+  // True once the row limit is reached (never without a limit).
+  bool full() const { return rowLimit_ >= 0 && rows_ >= rowLimit_; }
+
+ private:
+  RowFormat format_;
+  OutputBuffer& output_;
+  int64_t rowLimit_;
+  int64_t rows_ = 0;
+  int64_t dropped_ = 0;
+  int64_t catalogRows_ = 0;
+};
+
+}  // namespace kelvaro
