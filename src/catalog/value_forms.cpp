@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kelvaro {
 
@@ -26,10 +27,77 @@ int SplitScientific(const char* begin, const char* end, char* digits, int capaci
   return count;
 }
 
+// Digits of a 15-digit count (10^14 <= m < 10^15), trailing zeros dropped.
+int CountDigits15(uint64_t m, char* digits) {
+  std::to_chars(digits, digits + 15, m);
+  int count = 15;
+  while (count > 1 && digits[count - 1] == '0') --count;
+  return count;
+}
+
+// 10^k for k = 0..27, each exact in the 64-bit significand of the x87
+// extended format (5^27 < 2^63).
+struct ExtendedPowers {
+  long double value[28];
+  constexpr ExtendedPowers() : value() {
+    long double p = 1;
+    for (int k = 0; k < 28; ++k) {
+      value[k] = p;
+      p *= 10;
+    }
+  }
+};
+constexpr ExtendedPowers kExtendedPowers;
+
+// The quick road of RoundTo15 where long double has a 64-bit significand:
+// a × 10^(14 - E) in one correctly rounded step is within 2^-64 (relative)
+// of the exact product, less than 0.000055 absolute below 10^15; when its
+// fraction lies more than 0.0001 from one half, the rounding is certain.
+// False (nothing decided) outside 10^-13 <= a < 10^42 and near halves.
+bool QuickRoundTo15(double a, char* digits, int& count, int& exponent) {
+  if constexpr (std::numeric_limits<long double>::digits != 64) {
+    return false;
+  } else {
+    if (!(a >= 1e-13 && a < 1e42)) return false;
+    int binary_exponent;
+    std::frexp(a, &binary_exponent);  // a = f × 2^binary_exponent, 0.5 <= f < 1
+    // floor(log10 a), possibly one too small or too large; put right below.
+    int e = int(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int k = 14 - e;
+      if (k > 27 || k < -27) return false;
+      const long double scaled = k >= 0 ? (long double)a * kExtendedPowers.value[k]
+                                        : (long double)a / kExtendedPowers.value[-k];
+      if (scaled < 1e14L) {
+        --e;
+        continue;
+      }
+      if (scaled >= 1e15L) {
+        ++e;
+        continue;
+      }
+      const long double whole = std::floor(scaled);
+      const long double fraction = scaled - whole;
+      if (fraction > 0.4999L && fraction < 0.5001L) return false;
+      uint64_t m = uint64_t(whole) + (fraction > 0.5L ? 1 : 0);
+      exponent = e;
+      if (m == 1000000000000000ull) {  // 999999999999999.5 and up
+        m = 100000000000000ull;
+        ++exponent;
+      }
+      count = CountDigits15(m, digits);
+      return true;
+    }
+    return false;
+  }
+}
+
 // The exact value of `a` (finite, > 0) rounded to 15 significant digits,
 // halves away from zero: digits[0..count) with no trailing zeros, and the
 // decimal exponent of the first digit. `digits` holds at least 15.
 int RoundTo15(double a, char* digits, int& exponent) {
+  int quick_count;
+  if (QuickRoundTo15(a, digits, quick_count, exponent)) return quick_count;
   char buffer[32];
   char wide[17];
   bool up = false;
