@@ -14,7 +14,8 @@
 // keeps no state. The stored layout of every type and the number forms are
 // described in docs/formats/values.md.
 //
-// Every call yields a text and nothing is thrown for any input. A value that
+// Every call yields a text; the decoder raises nothing of its own for any
+// input (only a failing allocation could). A value that
 // cannot be decoded from what is given, because fewer bytes are given than
 // the type needs or the descriptor describes a layout no server writes (a
 // scale beyond the type's maximum, a bit position outside 0..7, a decimal
