@@ -11,5 +11,9 @@ namespace kelvaro::cli {
 
 // info: mounts a file set and prints its version, files and page types.
 void AddInfoCommand(CLI::App& app, CliContext& context);
+// tables: runs the catalog scan and lists the objects (name, type, id).
+void AddTablesCommand(CLI::App& app, CliContext& context);
+// columns: the column descriptors of one table, found by name or id.
+void AddColumnsCommand(CLI::App& app, CliContext& context);
 
 }  // namespace kelvaro::cli

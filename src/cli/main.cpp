@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   CLI::App app{"kelvaro-cli: read table data from SQL Server data files"};
   app.require_subcommand(1);
   kelvaro::cli::AddInfoCommand(app, context);
+  kelvaro::cli::AddTablesCommand(app, context);
+  kelvaro::cli::AddColumnsCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

@@ -1,0 +1,79 @@
+#include "catalog/column_conversion.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "catalog/catalog_index.h"
+
+namespace kelvaro {
+namespace {
+
+int32_t LowSigned16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+
+}  // namespace
+
+void SortColumnRows(ColumnDescriptors& columnRows) {
+  std::stable_sort(columnRows.begin(), columnRows.end(), [](const ColumnDescriptor& a, const ColumnDescriptor& b) {
+    return std::tie(a.id, a.number, a.colid) < std::tie(b.id, b.number, b.colid);
+  });
+}
+
+void ConvertColumnRows(CatalogStore& store, std::string_view sqlVersion) {
+  const bool is2005 = sqlVersion == "SQL2005";
+  const bool is2008 = sqlVersion == "SQL2008";
+  if (!is2005 && !is2008) return;
+  const CatalogIndex index(store, sqlVersion);
+
+  // Column order: the parameter rows sorted by (id, number, colid), stably.
+  std::vector<const ColParRow*> order;
+  order.reserve(store.ColParRows.size());
+  for (const ColParRow& c : store.ColParRows) order.push_back(&c);
+  std::stable_sort(order.begin(), order.end(), [](const ColParRow* a, const ColParRow* b) {
+    return std::tie(a->id, a->number, a->colid) < std::tie(b->id, b->number, b->colid);
+  });
+
+  ColumnDescriptors rows;
+  rows.reserve(order.size());
+  for (const ColParRow* c : order) {
+    ColumnDescriptor& d = rows.emplace_back();
+    d.name = c->name;
+    d.id = c->id;
+    d.xtype = c->xtype;
+    d.typestat = c->status;
+    d.xusertype = c->utype;
+    d.length = c->length;
+    d.xprec = c->prec;
+    d.xscale = c->scale;
+    d.colid = c->colid;
+    d.colstat = c->status;
+    const int64_t rowset = index.FindBaseRowset(c->id);
+    if (is2005) {
+      const RowsetColumnRow* rc = index.FindRowsetColumn(rowset, d.colid);
+      const HobtColumnRow* h = rc != nullptr ? index.FindHobtColumn(rowset, rc->hobtcolid) : nullptr;
+      if (h != nullptr) {
+        d.xoffset = h->offsetleaf;
+        d.bitpos = h->bitposleaf;
+        d.colorder = h->nullbitleaf;
+      }
+    } else if (const RsColRow* rs = index.FindRsCol(rowset, d.colid)) {
+      d.xoffset = LowSigned16(rs->offset);
+      d.bitpos = rs->bitpos;
+      d.colorder = LowSigned16(rs->nullbit);
+    }
+  }
+  store.ColumnRows = std::move(rows);
+}
+
+void BuildObjectRows(CatalogStore& store) {
+  store.ObjectRows.clear();
+  store.ObjectRows.reserve(store.SchObjRows.size());
+  for (const SchObjRow& e : store.SchObjRows) {
+    ObjectRow& o = store.ObjectRows.emplace_back();
+    o.name = e.name;
+    o.id = e.id;
+    o.xtype = e.type;
+    o.crdate = e.created;
+  }
+}
+
+}  // namespace kelvaro

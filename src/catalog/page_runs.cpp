@@ -1,0 +1,166 @@
+#include "catalog/page_runs.h"
+
+#include <utility>
+
+#include "common/codepage.h"
+#include "common/number_forms.h"
+#include "common/shared_values.h"
+#include "common/trace_log.h"
+#include "localisation/message_table.h"
+#include "storage/file_set.h"
+
+namespace kelvaro {
+namespace {
+
+constexpr uint8_t kDataPage = 1;
+constexpr uint8_t kCatalogTypeFlags2008 = 4;
+// Allocation units of tables created by 2005/2008 have index parts of 256 and
+// up; smaller index parts are those of tables upgraded from SQL Server 2000.
+constexpr int32_t kFirstNativeIndexPart = 256;
+
+constexpr int kMessageDataPage = 28;     // "data page"
+constexpr int kMessageGetDataError = 31; // "get data error"
+
+bool SkippedAsFree(const PageDirectoryEntry& e, bool skipFreePages) { return skipFreePages && e.allocated == 0; }
+
+// Forwards every row to the caller's receiver and counts the grid rows.
+class CountingSink final : public RowSink {
+ public:
+  explicit CountingSink(RowSink& inner) : inner_(inner) {}
+  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override {
+    inner_.StoreCatalogRow(objectId, columns, values);
+  }
+  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override {
+    inner_.AppendGridRow(columns, values);
+    ++gridRows_;
+  }
+  int64_t gridRows() const { return gridRows_; }
+
+ private:
+  RowSink& inner_;
+  int64_t gridRows_ = 0;
+};
+
+void ParseWithParsePage(int32_t pageObjectId, const PageRunContext& context, PageRunState& state) {
+  CountingSink counter(context.sink);
+  const PageParseContext parse{context.files, context.columns, context.shared, context.skip,
+                               context.trace, context.text,    context.messages, counter};
+  PageRunLoop loop;
+  loop.parsePage = [&](int32_t page) { return ParsePage(parse, pageObjectId, page); };
+  loop.dataRows = [&] { return context.rowsBefore + counter.gridRows(); };
+  loop.rowLimit = context.rowLimit;
+  ContinuePageRun(state, loop, context.messages, context.trace, context.host);
+}
+
+}  // namespace
+
+bool IsAllocUnitDataPage(const PageDirectoryEntry& e, int32_t objectPart, int16_t indexPart) {
+  if (e.pageType != kDataPage || e.objectId != objectPart) return false;
+  if (e.indexId == static_cast<uint16_t>(indexPart)) return true;
+  return indexPart < kFirstNativeIndexPart && e.indexId == 0;
+}
+
+std::vector<int32_t> SelectObjectPages(const PageDirectory& directory, int32_t objectId, bool skipFreePages) {
+  std::vector<int32_t> pages;
+  const int32_t total = static_cast<int32_t>(directory.size());
+  for (int32_t g = 0; g < total; ++g) {
+    const PageDirectoryEntry& e = directory[static_cast<size_t>(g)];
+    if (SkippedAsFree(e, skipFreePages)) continue;
+    if (e.pageType == kDataPage && e.objectId == objectId) pages.push_back(g);
+  }
+  return pages;
+}
+
+std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, std::string_view sqlVersion,
+                                          bool catalogMode, int32_t objectPart, int16_t indexPart,
+                                          bool skipFreePages) {
+  std::vector<int32_t> pages;
+  const bool is2005 = sqlVersion == "SQL2005";
+  const bool is2008 = sqlVersion == "SQL2008";
+  if (!is2005 && !is2008) return pages;
+  const uint16_t indexId = static_cast<uint16_t>(indexPart);
+  const int32_t total = static_cast<int32_t>(directory.size());
+  for (int32_t g = 0; g < total; ++g) {
+    const PageDirectoryEntry& e = directory[static_cast<size_t>(g)];
+    bool take;
+    if (catalogMode) {
+      take = e.pageType == kDataPage && e.objectId == objectPart && e.indexId == indexId &&
+             (is2005 || e.typeFlags == kCatalogTypeFlags2008);
+    } else {
+      take = !SkippedAsFree(e, skipFreePages) && IsAllocUnitDataPage(e, objectPart, indexPart);
+    }
+    if (take) pages.push_back(g);
+  }
+  return pages;
+}
+
+void BeginPageRun(PageRunState& state, std::vector<int32_t> pages, const PageRunOptions& options,
+                  const TextConverter& text) {
+  state.PageList = std::move(pages);
+  state.PageTotalText = text.Utf8ToSystem("共计") + std::to_string(state.PageList.size());
+  state.pagesParsed = 0;
+  state.failedPageIndex = -1;
+  state.stoppedAtLimit = false;
+  state.NextPageIndex = 0;
+  if (options.startFromPageOn) {
+    const int32_t start = StrToInt(options.startFromPage);
+    // A negative start would index before the list: start at its first page.
+    state.NextPageIndex = start < 0 ? 0 : start;
+  }
+}
+
+void ContinuePageRun(PageRunState& state, const PageRunLoop& loop, const MessageTables& messages, TraceLog& trace,
+                     Host& host) {
+  state.pagesParsed = 0;
+  state.failedPageIndex = -1;
+  state.stoppedAtLimit = false;
+  const int64_t count = static_cast<int64_t>(state.PageList.size());
+  ProgressThrottle throttle;
+  for (int64_t i = state.NextPageIndex < 0 ? 0 : state.NextPageIndex; i < count; ++i) {
+    if (!loop.parsePage(state.PageList[static_cast<size_t>(i)])) {
+      const std::string& error = MessageText(messages, kMessageGetDataError);
+      WriteTrace(trace, MessageText(messages, kMessageDataPage) + std::to_string(i) + error);
+      host.ShowPrompt(error);
+      state.failedPageIndex = static_cast<int32_t>(i);
+      return;
+    }
+    ++state.pagesParsed;
+    const int64_t rows = loop.dataRows ? loop.dataRows() : 0;
+    if (loop.rowLimit >= 0 && rows > loop.rowLimit) {
+      state.NextPageIndex = static_cast<int32_t>(i + 1);
+      state.MorePages = i + 1 < count;
+      state.RowCount = rows;
+      state.stoppedAtLimit = true;
+      host.SetProgress(ProgressPercent(i + 1, count));
+      return;
+    }
+    if (throttle.Due() || i + 1 == count) {
+      host.SetProgress(ProgressPercent(i + 1, count));
+      host.PumpMessages();
+    }
+  }
+  state.RowCount = loop.dataRows ? loop.dataRows() : 0;
+  state.MorePages = false;
+}
+
+void RunObjectPages(int32_t objectId, const PageRunOptions& options, const PageRunContext& context,
+                    PageRunState& state) {
+  BeginPageRun(state, SelectObjectPages(context.files.directory, objectId, options.skipFreePages), options,
+               context.text);
+  ParseWithParsePage(objectId, context, state);
+}
+
+void RunAllocUnitPages(int32_t objectPart, int16_t indexPart, const PageRunOptions& options,
+                       const PageRunContext& context, PageRunState& state) {
+  BeginPageRun(state,
+               SelectAllocUnitPages(context.files.directory, context.shared.SqlVersion, context.shared.CatalogMode,
+                                    objectPart, indexPart, options.skipFreePages),
+               options, context.text);
+  ParseWithParsePage(objectPart, context, state);
+}
+
+void ContinueParsePageRun(int32_t pageObjectId, const PageRunContext& context, PageRunState& state) {
+  ParseWithParsePage(pageObjectId, context, state);
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,35 @@
+#include "cli/catalog_options.h"
+
+#include <cstdio>
+
+namespace kelvaro::cli {
+
+CliCatalog::CliCatalog() : text(DetectCodePages()), trace(text) {}
+
+bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, CliCatalog& catalog) {
+  CatalogScanRequest request;
+  request.primaryPath = options.files.front();
+  request.secondaryPaths.assign(options.files.begin() + 1, options.files.end());
+  request.pages.skipFreePages = options.readPfsAllocation;
+  if (options.version == "2000") request.forcedVersion = VersionChoice::Sql2000;
+  if (options.version == "2005") request.forcedVersion = VersionChoice::Sql2005;
+  if (options.version == "2008") request.forcedVersion = VersionChoice::Sql2008;
+  const CatalogScanContext scan{context.files, context.versionChoice, context.shared,   catalog.store,
+                                catalog.columns, catalog.shape,       catalog.run,      catalog.skip,
+                                context.messages, catalog.text,       catalog.trace,    context.host};
+  catalog.result = CatalogScan(request, scan);
+  context.host.EndProgress();
+  if (catalog.result.status != CatalogScanStatus::kComplete) {
+    context.exitCode = 1;
+    return false;
+  }
+  for (const CatalogTableLoad& table : catalog.result.tables) {
+    if (table.failedPageIndex >= 0) {
+      std::fprintf(stderr, "note: system table %d: page %d of %d could not be read\n", int(table.objectId),
+                   int(table.failedPageIndex), int(table.pages));
+    }
+  }
+  return true;
+}
+
+}  // namespace kelvaro::cli

@@ -1,0 +1,33 @@
+#pragma once
+// The catalog of a file set for the commands that need it (tables,
+// columns): CliCatalog holds the records of one catalog scan, and
+// ScanCatalogFromOptions runs the scan on the files and version of the
+// shared mount options. On failure the message is already on stderr and
+// context.exitCode is 1.
+
+#include <memory>
+
+#include "catalog/catalog_scan.h"
+#include "catalog/catalog_store.h"
+#include "cli/cli_context.h"
+#include "cli/mount_options.h"
+#include "common/codepage.h"
+#include "common/trace_log.h"
+
+namespace kelvaro::cli {
+
+struct CliCatalog {
+  CliCatalog();
+  TextConverter text;
+  TraceLog trace;
+  CatalogStore store;
+  ColumnDescriptors columns;
+  TableShape shape;
+  PageRunState run;
+  PageSkipOptions skip;
+  CatalogScanResult result;
+};
+
+bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, CliCatalog& catalog);
+
+}  // namespace kelvaro::cli

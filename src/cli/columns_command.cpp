@@ -1,0 +1,97 @@
+// kelvaro-cli columns (--table NAME | --id N) [--version V] PRIMARY [SECONDARY...]
+//
+// Runs the catalog scan, finds the table by name (exact, case-sensitive; of
+// two objects with one name the one stored last) or by object id, and prints
+// the column descriptors the data commands would use, one line each:
+//   name<TAB>xtype<TAB>length<TAB>xprec<TAB>xscale<TAB>xoffset<TAB>colorder<TAB>bitpos
+// A name or id that is not in the catalog, or a table whose descriptors are
+// refused: a message on stderr and exit status 1.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "catalog/catalog_lookups.h"
+#include "catalog/system_schemas.h"
+#include "cli/catalog_options.h"
+#include "cli/commands.h"
+
+namespace kelvaro::cli {
+
+namespace {
+
+struct ColumnsOptions {
+  MountOptions mount;
+  std::string table;
+  std::optional<int32_t> id;
+};
+
+bool HasObjectId(const CatalogStore& store, int32_t id) {
+  for (const ObjectRow& o : store.ObjectRows) {
+    if (o.id == id) return true;
+  }
+  return false;
+}
+
+void RunColumns(const ColumnsOptions& options, CliContext& context) {
+  CliCatalog catalog;
+  if (!ScanCatalogFromOptions(options.mount, context, catalog)) return;
+  const std::string& version = context.shared.SqlVersion;
+  int32_t id = 0;
+  if (options.id.has_value()) {
+    id = *options.id;
+    if (!HasObjectId(catalog.store, id) && !HasBuiltInSchema(version, id)) {
+      std::fprintf(stderr, "object id %d is not in the catalog\n", int(id));
+      context.exitCode = 1;
+      return;
+    }
+  } else {
+    const std::optional<ObjectMatch> match = FindObjectByName(catalog.store, version, options.table);
+    if (!match.has_value()) {
+      std::fprintf(stderr, "table \"%s\" is not in the catalog\n", options.table.c_str());
+      context.exitCode = 1;
+      return;
+    }
+    id = match->id;
+  }
+  ColumnDescriptors columns;
+  TableShape shape;
+  const DescriptorBuild build = BuildColumnDescriptors(id, version, catalog.store.ColumnRows, columns, shape);
+  if (!build.ok) {
+    if (!build.refusal.empty()) context.host.ShowMessage(build.refusal);
+    context.host.ShowPrompt(DescriptorFailureText(context.messages, id));
+    context.exitCode = 1;
+    return;
+  }
+  std::string out;
+  for (const ColumnDescriptor& c : columns) {
+    out += c.name;
+    for (int32_t v : {c.xtype, c.length, c.xprec, c.xscale, c.xoffset, c.colorder, c.bitpos}) {
+      out += '\t';
+      out += std::to_string(v);
+    }
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace
+
+void AddColumnsCommand(CLI::App& app, CliContext& context) {
+  auto options = std::make_shared<ColumnsOptions>();
+  CLI::App* command = app.add_subcommand("columns", "run the catalog scan and list a table's column descriptors");
+  CLI::Option* table = command->add_option("--table", options->table, "the table's name, exactly as stored");
+  CLI::Option* id = command->add_option("--id", options->id, "select the table by object id instead");
+  table->excludes(id);
+  AddMountOptions(*command, options->mount);
+  command->callback([options, table, id, &context] {
+    if (table->count() == 0 && id->count() == 0) {
+      std::fprintf(stderr, "columns: give --table NAME or --id N\n");
+      context.exitCode = 1;
+      return;
+    }
+    RunColumns(*options, context);
+  });
+}
+
+}  // namespace kelvaro::cli

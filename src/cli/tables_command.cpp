@@ -1,0 +1,41 @@
+// kelvaro-cli tables [--all] [--version 2000|2005|2008] PRIMARY [SECONDARY...]
+//
+// Runs the catalog scan and prints one line per object, in catalog order:
+//   name<TAB>type<TAB>id
+// with the type text trimmed ("U", "S", "V", ...). Only user tables ("U")
+// unless --all.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/catalog_options.h"
+#include "cli/commands.h"
+#include "common/number_forms.h"
+
+namespace kelvaro::cli {
+
+void AddTablesCommand(CLI::App& app, CliContext& context) {
+  auto options = std::make_shared<MountOptions>();
+  auto all = std::make_shared<bool>(false);
+  CLI::App* command = app.add_subcommand("tables", "run the catalog scan and list the tables (name, type, id)");
+  command->add_flag("--all", *all, "list every object, not only user tables");
+  AddMountOptions(*command, *options);
+  command->callback([options, all, &context] {
+    CliCatalog catalog;
+    if (!ScanCatalogFromOptions(*options, context, catalog)) return;
+    std::string out;
+    for (const ObjectRow& o : catalog.store.ObjectRows) {
+      const std::string_view type = TrimControl(o.xtype);
+      if (!*all && type != "U") continue;
+      out += o.name;
+      out += '\t';
+      out += type;
+      out += '\t';
+      out += std::to_string(o.id);
+      out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  });
+}
+
+}  // namespace kelvaro::cli
