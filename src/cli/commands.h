@@ -15,5 +15,9 @@ void AddInfoCommand(CLI::App& app, CliContext& context);
 void AddTablesCommand(CLI::App& app, CliContext& context);
 // columns: the column descriptors of one table, found by name or id.
 void AddColumnsCommand(CLI::App& app, CliContext& context);
+// rows: every row of one table as csv or tsv on stdout.
+void AddRowsCommand(CLI::App& app, CliContext& context);
+// script: the CREATE TABLE statement of one table on stdout.
+void AddScriptCommand(CLI::App& app, CliContext& context);
 
 }  // namespace kelvaro::cli

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddInfoCommand(app, context);
   kelvaro::cli::AddTablesCommand(app, context);
   kelvaro::cli::AddColumnsCommand(app, context);
+  kelvaro::cli::AddRowsCommand(app, context);
+  kelvaro::cli::AddScriptCommand(app, context);
   CLI11_PARSE(app, argc, argv);
   return context.exitCode;
 }

@@ -1,0 +1,113 @@
+// kelvaro-cli rows (--table NAME | --id N) [--partition K] [--format csv|tsv]
+//                  [--limit N] [--version V] PRIMARY [SECONDARY...]
+//
+// Runs the catalog scan, finds the table (by name: exact, case-sensitive, the
+// last equal entry wins; or by object id) and writes every row of it, in page
+// order, to stdout: a header line of column names, then one line per row in
+// the decoder's texts (csv: RFC 4180, NULL as an empty field; tsv: the grid's
+// texts with COPY escapes). Rows go straight from the page parser to one
+// large output buffer. --partition K reads the K-th partition-list entry
+// alone; --limit N writes the first N rows. Progress and messages go to
+// stderr; a table that is not in the catalog, is not a table, or whose
+// descriptors are refused gives exit status 1, and so does a page that could
+// not be read or output that could not be written.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "catalog/catalog_lookups.h"
+#include "catalog/system_schemas.h"
+#include "cli/catalog_options.h"
+#include "cli/commands.h"
+#include "cli/table_lookup.h"
+#include "recovery/row_output.h"
+#include "recovery/whole_table_read.h"
+
+namespace kelvaro::cli {
+
+namespace {
+
+struct RowsOptions {
+  MountOptions mount;
+  std::string table;
+  std::optional<int32_t> id;
+  std::optional<int> partition;
+  std::string format = "csv";
+  std::optional<int64_t> limit;
+};
+
+void RunRows(const RowsOptions& options, CliContext& context) {
+  RowFormat format = RowFormat::kCsv;
+  if (!ParseRowFormat(options.format, format)) {
+    std::fprintf(stderr, "rows: --format must be csv or tsv\n");
+    context.exitCode = 1;
+    return;
+  }
+  CliCatalog catalog;
+  if (!ScanCatalogFromOptions(options.mount, context, catalog)) return;
+  const std::optional<FoundTable> table = FindTable(catalog.store, context.shared.SqlVersion, options.table, options.id);
+  if (!table.has_value()) {
+    context.exitCode = 1;
+    return;
+  }
+
+  TableReadPlanRequest request;
+  request.objectId = table->id;
+  request.objectType = table->type;
+  request.partition = options.partition;
+  const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, catalog.store);
+  if (!ReportPlanFailure(plan, *table, context)) return;
+
+  OutputBuffer output(STDOUT_FILENO);
+  RowTextSink sink(format, output, options.limit.value_or(-1));
+  sink.WriteHeader(plan.columns);
+  TableReadTotals totals;
+  if (!options.limit.has_value() || *options.limit > 0) {
+    // Stop after the page that reaches the limit: a run stops once its rows
+    // pass its limit, so limit - 1.
+    const int64_t runLimit = options.limit.has_value() ? *options.limit - 1 : kNoRowLimit;
+    const TableRowsContext rows{context.files, context.shared, catalog.skip, catalog.trace,
+                                catalog.text,  context.messages, context.host};
+    PageRunOptions pages;
+    pages.skipFreePages = options.mount.readPfsAllocation;
+    totals = ReadTableRows(plan, pages, rows, sink, catalog.run, runLimit);
+  }
+  output.Flush();
+  context.host.EndProgress();
+  if (output.failed()) {
+    std::fprintf(stderr, "rows: the output could not be written\n");
+    context.exitCode = 1;
+    return;
+  }
+  std::fprintf(stderr, "%lld rows from %d of %d pages\n", static_cast<long long>(sink.rowsWritten()),
+               int(totals.pagesParsed), int(totals.pages));
+  if (totals.failedPages > 0) context.exitCode = 1;
+}
+
+}  // namespace
+
+void AddRowsCommand(CLI::App& app, CliContext& context) {
+  auto options = std::make_shared<RowsOptions>();
+  CLI::App* command = app.add_subcommand("rows", "run the catalog scan and write every row of a table");
+  CLI::Option* table = command->add_option("--table", options->table, "the table's name, exactly as stored");
+  CLI::Option* id = command->add_option("--id", options->id, "select the table by object id instead");
+  table->excludes(id);
+  command->add_option("--partition", options->partition, "read only the K-th partition-list entry (from 1)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));
+  command->add_option("--limit", options->limit, "write at most N rows")->check(CLI::NonNegativeNumber);
+  AddMountOptions(*command, options->mount);
+  command->callback([options, table, id, &context] {
+    if (table->count() == 0 && id->count() == 0) {
+      std::fprintf(stderr, "rows: give --table NAME or --id N\n");
+      context.exitCode = 1;
+      return;
+    }
+    RunRows(*options, context);
+  });
+}
+
+}  // namespace kelvaro::cli

@@ -1,0 +1,60 @@
+#include "cli/table_lookup.h"
+
+#include <cstdio>
+
+#include "catalog/catalog_lookups.h"
+#include "catalog/column_descriptors.h"
+#include "catalog/system_schemas.h"
+
+namespace kelvaro::cli {
+
+std::optional<FoundTable> FindTable(const CatalogStore& store, const std::string& sqlVersion,
+                                    const std::string& name, const std::optional<int32_t>& id) {
+  if (id.has_value()) {
+    std::optional<FoundTable> found;
+    for (const ObjectRow& o : store.ObjectRows) {
+      if (o.id == *id) found = FoundTable{o.id, o.xtype, o.name};
+    }
+    // System tables with a built-in schema are tables even when the object
+    // list lacks them.
+    if (!found.has_value() && HasBuiltInSchema(sqlVersion, *id)) found = FoundTable{*id, "S", std::to_string(*id)};
+    if (!found.has_value()) std::fprintf(stderr, "object id %d is not in the catalog\n", int(*id));
+    return found;
+  }
+  const std::optional<ObjectMatch> match = FindObjectByName(store, sqlVersion, name);
+  if (!match.has_value()) {
+    std::fprintf(stderr, "table \"%s\" is not in the catalog\n", name.c_str());
+    return std::nullopt;
+  }
+  return FoundTable{match->id, match->type, name};
+}
+
+bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliContext& context) {
+  switch (plan.status) {
+    case TablePlanStatus::kReady:
+      return true;
+    case TablePlanStatus::kNotATable:
+      std::fprintf(stderr, "\"%s\" (id %d, type \"%s\") is not a table\n", table.name.c_str(), int(table.id),
+                   table.type.c_str());
+      break;
+    case TablePlanStatus::kDescriptorFailed:
+      if (!plan.refusal.empty()) context.host.ShowMessage(plan.refusal);
+      context.host.ShowPrompt(DescriptorFailureText(context.messages, table.id));
+      break;
+    case TablePlanStatus::kNoRowsets:
+      std::fprintf(stderr, "table \"%s\" (id %d) has no rowsets in the catalog\n", table.name.c_str(),
+                   int(table.id));
+      break;
+    case TablePlanStatus::kNoSuchPartition:
+      std::fprintf(stderr, "table \"%s\" has %zu partition-list entries\n", table.name.c_str(),
+                   plan.partitions.size());
+      break;
+    case TablePlanStatus::kUnknownVersion:
+      std::fprintf(stderr, "unknown on-disk version \"%s\"\n", context.shared.SqlVersion.c_str());
+      break;
+  }
+  context.exitCode = 1;
+  return false;
+}
+
+}  // namespace kelvaro::cli

@@ -1,0 +1,32 @@
+#pragma once
+// Finding the table a table command (rows, script) acts on, after a catalog
+// scan: by name (exact, case-sensitive, the last equal entry wins, as the
+// table tree) or by object id. Failures are written to stderr here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "catalog/catalog_store.h"
+#include "cli/cli_context.h"
+#include "recovery/whole_table_read.h"
+
+namespace kelvaro::cli {
+
+struct FoundTable {
+  int32_t id = 0;
+  std::string type;  // as stored, e.g. "U "
+  std::string name;
+};
+
+// By `id` when given, else by `name`. nullopt, with a message on stderr,
+// when the catalog has no such object.
+std::optional<FoundTable> FindTable(const CatalogStore& store, const std::string& sqlVersion,
+                                    const std::string& name, const std::optional<int32_t>& id);
+
+// True for a plan ready to read; otherwise writes the reason to stderr (the
+// descriptor refusal through the host, as the window shows it), sets
+// exitCode 1 and returns false.
+bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliContext& context);
+
+}  // namespace kelvaro::cli

@@ -1,0 +1,169 @@
+#include "recovery/table_data.h"
+
+#include "catalog/catalog_lookups.h"
+#include "common/number_forms.h"
+
+namespace kelvaro {
+
+namespace {
+
+bool Is2000(std::string_view version) { return version == "SQL2000"; }
+bool Is2005Or2008(std::string_view version) { return version == "SQL2005" || version == "SQL2008"; }
+
+// CommandContext values of the commands that drive a table read themselves.
+constexpr int kContextTableData = 10;
+constexpr int kContextExport = 100;
+constexpr int kContextBrowse = 200;
+
+bool DrivenByOtherCommand(const SharedValues& shared) {
+  return shared.CommandContext == kContextExport || shared.CommandContext == kContextBrowse;
+}
+
+PageRunContext RunContextOf(const TableReadContext& c, int64_t rowsBefore) {
+  return PageRunContext{c.files, c.columns, c.shared, c.skip, c.trace, c.text, c.messages,
+                        c.host,  c.grid,    rowsBefore, kGridRowLimit};
+}
+
+// Builds the descriptors of `objectId` unless they are kept; false, with the
+// texts to show in `result`, when the build is refused.
+bool BuildDescriptors(int32_t objectId, bool keep, const TableReadContext& context, TableDataResult& result) {
+  if (keep) return true;
+  const DescriptorBuild build =
+      BuildColumnDescriptors(objectId, context.shared.SqlVersion, context.store.ColumnRows, context.columns,
+                             context.shape);
+  if (build.ok) return true;
+  result.outcome = TableDataOutcome::kDescriptorFailed;
+  result.refusal = build.refusal;
+  result.failureText = DescriptorFailureText(context.messages, objectId);
+  return false;
+}
+
+void CopyRunState(const PageRunState& run, TableDataResult& result) {
+  result.rowCount = run.RowCount;
+  result.pageTotalText = run.PageTotalText;
+  result.morePages = run.MorePages;
+}
+
+}  // namespace
+
+std::vector<std::string> PartitionCaptions(std::string_view sqlVersion, size_t count) {
+  const std::string_view prefix = sqlVersion == "SQL2005" ? kPartitionPrefix2005 : kPartitionPrefix2008;
+  std::vector<std::string> captions;
+  captions.reserve(count);
+  for (size_t i = 0; i < count; ++i) captions.push_back(std::string(prefix) + std::to_string(i + 1));
+  return captions;
+}
+
+bool ReadsObjectType(std::string_view sqlVersion, std::string_view trimmedType) {
+  if (!Is2000(sqlVersion) && !Is2005Or2008(sqlVersion)) return false;
+  if (trimmedType == "U" || trimmedType == "S") return true;
+  return sqlVersion == "SQL2005" && trimmedType == "P";
+}
+
+TableDataResult LoadTableData(const TableDataRequest& request, const TableReadContext& context) {
+  TableDataResult result;
+  SharedValues& shared = context.shared;
+  const std::string& version = shared.SqlVersion;
+  if (!DrivenByOtherCommand(shared)) shared.RecoveryMode = 1;
+  const std::string type(TrimControl(request.objectType));
+  int32_t id = request.objectId;
+
+  if (Is2000(version)) {
+    shared.LastTableKey = std::to_string(id);
+    if (type == "U" || type == "S") {
+      const bool keep = shared.CommandContext == kContextExport || shared.KeepColumnDescriptors;
+      if (!BuildDescriptors(id, keep, context, result)) return result;
+      context.grid.ResetResultGrid(context.columns);
+      if (request.givenIdOn) id = request.givenObjectPart;
+      RunObjectPages(id, request.pages, RunContextOf(context, 0), context.run);
+      result.outcome = TableDataOutcome::kRead;
+      CopyRunState(context.run, result);
+    }
+  } else if (Is2005Or2008(version) && (type == "U" || type == "S")) {
+    const bool driven = DrivenByOtherCommand(shared);
+    if (!BuildDescriptors(id, driven || shared.KeepColumnDescriptors, context, result)) return result;
+    context.grid.ResetResultGrid(context.columns);
+    if (!driven) {
+      context.store.PartitionList.clear();
+      ListObjectRowsets(context.store, version, id);
+      if (context.store.PartitionList.empty()) {
+        result.outcome = TableDataOutcome::kNoRowsets;
+        return result;
+      }
+      result.partitionsRebuilt = true;
+      result.partitionCaptions = PartitionCaptions(version, context.store.PartitionList.size());
+      result.selectedPartition = 0;
+      result.partitionChoiceEnabled = context.store.PartitionList.size() >= 2;
+    }
+    int32_t objectPart = 0;
+    int16_t indexPart = 0;
+    if (request.givenIdOn || driven) {
+      objectPart = request.givenObjectPart;
+      indexPart = request.givenIndexPart;
+    } else {
+      const int64_t rowset = context.store.PartitionList[size_t(result.selectedPartition)];
+      const int64_t unit = FindAllocUnit(context.store, version, rowset);
+      shared.LastTableKey = std::to_string(unit);
+      const AllocUnitParts parts = SplitAllocUnitId(unit);
+      objectPart = parts.objectPart;
+      indexPart = parts.indexPart;
+      result.partsChosen = true;
+      result.allocUnitId = unit;
+      result.objectPart = objectPart;
+      result.indexPart = indexPart;
+    }
+    RunAllocUnitPages(objectPart, indexPart, request.pages, RunContextOf(context, 0), context.run);
+    result.outcome = TableDataOutcome::kRead;
+    CopyRunState(context.run, result);
+  } else if (version == "SQL2005" && type == "P") {
+    // Appended after the rows in the grid, decoded with the descriptors in force.
+    RunAllocUnitPages(kProcedureObjectPart, kProcedureIndexPart, request.pages,
+                      RunContextOf(context, context.grid.DataRowCount()), context.run);
+    result.outcome = TableDataOutcome::kRead;
+    CopyRunState(context.run, result);
+  }
+  shared.CommandContext = kContextTableData;
+  return result;
+}
+
+NextRowsResult NextRowsPage(int32_t pageKey, const TableReadContext& context,
+                            const std::function<bool(int32_t page)>& otherParser) {
+  context.grid.ClearDataRows();
+  PageRunState& run = context.run;
+  if (context.shared.CommandContext == kContextTableData || !otherParser) {
+    ContinueParsePageRun(pageKey, RunContextOf(context, 0), run);
+  } else {
+    PageRunLoop loop;
+    loop.parsePage = otherParser;
+    loop.dataRows = [&context] { return context.grid.DataRowCount(); };
+    loop.rowLimit = kGridRowLimit;
+    ContinuePageRun(run, loop, context.messages, context.trace, context.host);
+  }
+  NextRowsResult result;
+  result.failedPageIndex = run.failedPageIndex;
+  result.rowCount = run.failedPageIndex >= 0 ? context.grid.DataRowCount() : run.RowCount;
+  result.morePages = run.MorePages;
+  return result;
+}
+
+BrowseResult BrowsePartition(int selectedIndex, std::string_view selectedCaption, CatalogStore& store,
+                             SharedValues& shared, const std::function<int64_t(int64_t rowsetId)>& droppedAllocUnit) {
+  BrowseResult result;
+  const std::string_view prefix = selectedCaption.substr(0, 4);
+  const bool inList = selectedIndex >= 0 && size_t(selectedIndex) < store.PartitionList.size();
+  const int64_t rowset = inList ? store.PartitionList[size_t(selectedIndex)] : 0;
+  if (prefix == "drop") {
+    result.allocUnitId = inList && droppedAllocUnit ? droppedAllocUnit(rowset) : 0;
+  } else if (inList) {
+    // "norm", "btnd", and "part" (the 2008 entries) alike.
+    result.allocUnitId = FindAllocUnit(store, shared.SqlVersion, rowset);
+  }
+  const AllocUnitParts parts = SplitAllocUnitId(result.allocUnitId);
+  result.objectPart = parts.objectPart;
+  result.indexPart = parts.indexPart;
+  result.next = prefix == "btnd" ? BrowseCommand::kDeletedRows : BrowseCommand::kTableData;
+  shared.CommandContext = kContextBrowse;
+  return result;
+}
+
+}  // namespace kelvaro

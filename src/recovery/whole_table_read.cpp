@@ -1,0 +1,141 @@
+#include "recovery/whole_table_read.h"
+
+#include "catalog/catalog_lookups.h"
+#include "common/number_forms.h"
+#include "recovery/table_data.h"
+
+namespace kelvaro {
+
+namespace {
+
+// The index id of a rowset (-1 when the rowset is not in the catalog).
+int32_t RowsetIndexId(const CatalogStore& store, std::string_view version, int64_t rowsetId) {
+  if (version == "SQL2005") {
+    for (const RowsetRow2005& r : store.RowsetRows2005) {
+      if (r.rowsetid == rowsetId) return r.idminor;
+    }
+  } else {
+    for (const RowsetRow2008& r : store.RowsetRows2008) {
+      if (r.rowsetid == rowsetId) return r.idminor;
+    }
+  }
+  return -1;
+}
+
+// Counts the rows that reach the receiver, for the row limit.
+class CountingRows final : public RowSink {
+ public:
+  explicit CountingRows(RowSink& inner) : inner_(inner) {}
+  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override {
+    inner_.StoreCatalogRow(objectId, columns, values);
+  }
+  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override {
+    inner_.AppendGridRow(columns, values);
+    ++rows_;
+  }
+  int64_t rows() const { return rows_; }
+
+ private:
+  RowSink& inner_;
+  int64_t rows_ = 0;
+};
+
+}  // namespace
+
+TableReadPlan PlanTableRead(const TableReadPlanRequest& request, std::string_view sqlVersion, CatalogStore& store) {
+  TableReadPlan plan;
+  const bool is2000 = sqlVersion == "SQL2000";
+  if (!is2000 && sqlVersion != "SQL2005" && sqlVersion != "SQL2008") return plan;
+  const std::string type(TrimControl(request.objectType));
+  // Type "P" of 2005 reads a fixed unit with whatever descriptors are in
+  // force, which a whole-table read does not have: tables only.
+  if (type != "U" && type != "S") {
+    plan.status = TablePlanStatus::kNotATable;
+    return plan;
+  }
+  const DescriptorBuild build =
+      BuildColumnDescriptors(request.objectId, std::string(sqlVersion), store.ColumnRows, plan.columns, plan.shape);
+  if (!build.ok) {
+    plan.status = TablePlanStatus::kDescriptorFailed;
+    plan.refusal = build.refusal;
+    return plan;
+  }
+  if (is2000) {
+    TableReadUnit unit;
+    unit.objectPart = request.givenObjectPart.value_or(request.objectId);
+    plan.units.push_back(unit);
+    plan.lastTableKey = std::to_string(request.objectId);
+    plan.status = TablePlanStatus::kReady;
+    return plan;
+  }
+  store.PartitionList.clear();
+  ListObjectRowsets(store, sqlVersion, request.objectId);
+  plan.partitions = store.PartitionList;
+  plan.captions = PartitionCaptions(sqlVersion, plan.partitions.size());
+  if (request.givenObjectPart.has_value()) {
+    TableReadUnit unit;
+    unit.objectPart = *request.givenObjectPart;
+    unit.indexPart = request.givenIndexPart.value_or(0);
+    plan.units.push_back(unit);
+    plan.status = TablePlanStatus::kReady;
+    return plan;
+  }
+  if (plan.partitions.empty()) {
+    plan.status = TablePlanStatus::kNoRowsets;
+    return plan;
+  }
+  auto addUnit = [&](int64_t rowset, int32_t indexId) {
+    TableReadUnit unit;
+    unit.rowsetId = rowset;
+    unit.indexId = indexId;
+    unit.allocUnitId = FindAllocUnit(store, sqlVersion, rowset);
+    const AllocUnitParts parts = SplitAllocUnitId(unit.allocUnitId);
+    unit.objectPart = parts.objectPart;
+    unit.indexPart = parts.indexPart;
+    plan.units.push_back(unit);
+  };
+  if (request.partition.has_value()) {
+    const int k = *request.partition;
+    if (k < 1 || size_t(k) > plan.partitions.size()) {
+      plan.status = TablePlanStatus::kNoSuchPartition;
+      return plan;
+    }
+    const int64_t rowset = plan.partitions[size_t(k - 1)];
+    addUnit(rowset, RowsetIndexId(store, sqlVersion, rowset));
+  } else {
+    for (int64_t rowset : plan.partitions) {
+      const int32_t indexId = RowsetIndexId(store, sqlVersion, rowset);
+      if (indexId == 0 || indexId == 1) addUnit(rowset, indexId);
+    }
+  }
+  if (!plan.units.empty()) plan.lastTableKey = std::to_string(plan.units.front().allocUnitId);
+  plan.status = TablePlanStatus::kReady;
+  return plan;
+}
+
+TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& options,
+                              const TableRowsContext& context, RowSink& sink, PageRunState& state,
+                              int64_t rowLimit) {
+  TableReadTotals totals;
+  if (plan.status != TablePlanStatus::kReady) return totals;
+  CountingRows counter(sink);
+  const bool is2000 = context.shared.SqlVersion == "SQL2000";
+  for (const TableReadUnit& unit : plan.units) {
+    const PageRunContext run{context.files, plan.columns, context.shared, context.skip, context.trace,
+                             context.text,  context.messages, context.host, counter, counter.rows(),
+                             rowLimit};
+    if (is2000) {
+      RunObjectPages(unit.objectPart, options, run, state);
+    } else {
+      RunAllocUnitPages(unit.objectPart, unit.indexPart, options, run, state);
+    }
+    totals.pages += int32_t(state.PageList.size());
+    totals.pagesParsed += state.pagesParsed;
+    if (state.failedPageIndex >= 0) ++totals.failedPages;
+    if (state.stoppedAtLimit) break;
+  }
+  totals.rows = counter.rows();
+  return totals;
+}
+
+}  // namespace kelvaro
