@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -444,6 +445,45 @@ TEST(CatalogScanFixtures, TruncatedFileScanCompletes) {
     for (const RowValues& row : rows) EXPECT_EQ(row.size(), db.ColumnsOf(table).size());
   }
   EXPECT_TRUE(db.host.messages.empty());
+}
+
+int RunCli(const std::string& arguments, std::string& output) {
+  output.clear();
+  const std::string command = std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli " + arguments;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CatalogScanCli, TablesAndColumns) {
+  if (!std::filesystem::exists(std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli")) GTEST_SKIP() << "kelvaro-cli not built";
+  KELVARO_REQUIRE_FIXTURE(bookshop, "bookshop-2008r2/Bookshop.mdf");
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  std::string out;
+  ASSERT_EQ(RunCli("tables '" + bookshop + "' 2>/dev/null", out), 0);
+  EXPECT_EQ(out, "Book\tU\t21575115\nAuthor\tU\t2105058535\n");
+  ASSERT_EQ(RunCli("tables --all '" + bookshop + "' 2>/dev/null", out), 0);
+  EXPECT_NE(out.find("sysschobjs\tS\t34\n"), std::string::npos);
+  EXPECT_NE(out.find("FK_Book_Author\tF\t85575343\n"), std::string::npos);
+
+  ASSERT_EQ(RunCli("columns --table Shippers '" + northwind + "' 2>/dev/null", out), 0);
+  EXPECT_EQ(out,
+            "ShipperID\t56\t4\t10\t0\t4\t1\t0\n"
+            "CompanyName\t231\t80\t0\t0\t-1\t2\t0\n"
+            "Phone\t231\t48\t0\t0\t-2\t3\t0\n");
+  std::string byId;
+  ASSERT_EQ(RunCli("columns --id 85575343 '" + northwind + "' 2>/dev/null", byId), 0);
+  EXPECT_EQ(byId, out);
+
+  // Names are exact: another case is another name. Message on stderr, status 1.
+  EXPECT_EQ(RunCli("columns --table shippers '" + northwind + "' 2>&1 1>/dev/null", out), 1);
+  EXPECT_NE(out.find("shippers"), std::string::npos);
+  EXPECT_EQ(RunCli("columns --table Shippers /nonexistent/x.mdf 2>/dev/null", out), 1);
+  EXPECT_EQ(out, "");
 }
 
 }  // namespace
