@@ -7,10 +7,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_store.h"
+#include "common/codepage.h"
+#include "common/trace_log.h"
+#include "localisation/message_table.h"
 #include "recovery/row_output.h"
+#include "recovery/table_data.h"
+#include "recovery/whole_table_read.h"
+#include "storage/mount.h"
+#include "support/page_builder.h"
 #include "support/reference_data.h"
 
 namespace kelvaro {
@@ -219,6 +230,275 @@ TEST(ReferenceDataTest, MapsScriptValuesOntoTheDecoderForms) {
   for (const Case& c : cases) {
     EXPECT_EQ(DecoderForm(c.value, c.column), c.form) << c.value.text << " as " << c.column.xtype;
   }
+}
+
+// ---- Grid pages and partitions on a built file ----
+
+using testing::I32Bytes;
+using testing::PageBuilder;
+using testing::PageHeaderSpec;
+using testing::RecordSpec;
+
+class TestGrid final : public ResultGridSink {
+ public:
+  void ResetResultGrid(const ColumnDescriptors& columns) override {
+    header.clear();
+    for (const ColumnDescriptor& c : columns) header.push_back(c.name);
+    rows.clear();
+    ++resets;
+  }
+  void ClearDataRows() override { rows.clear(); }
+  int64_t DataRowCount() const override { return int64_t(rows.size()); }
+  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
+  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override { rows.push_back(values); }
+  std::vector<std::string> header;
+  std::vector<RowValues> rows;
+  int resets = 0;
+};
+
+// A data file of pages built here: ten empty pages, then data pages each
+// holding `rowsPerPage[i]` one-int records (values numbered from 1), owned by
+// (objectId, indexId) as their header says.
+class BuiltTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-rows-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    BuildEnglishTable(messages_);
+    SelectLanguage(messages_, 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  struct DataPages {
+    int32_t objectId = 0;
+    uint16_t indexId = 0;
+    std::vector<int> rowsPerPage;
+  };
+
+  void Mount(const std::vector<DataPages>& tables, VersionChoice version) {
+    const std::string path = (dir_ / "t.mdf").string();
+    std::ofstream out(path, std::ios::binary);
+    const PageBuffer empty{};
+    for (int i = 0; i < 10; ++i) out.write(reinterpret_cast<const char*>(empty.data()), kPageSize);
+    int32_t value = 0;
+    int32_t pageId = 10;
+    for (const DataPages& t : tables) {
+      for (int n : t.rowsPerPage) {
+        PageHeaderSpec header;
+        header.objectId = t.objectId;
+        header.indexId = t.indexId;
+        header.pageId = pageId++;
+        header.typeFlags = 4;
+        PageBuilder page(header);
+        for (int r = 0; r < n; ++r) {
+          RecordSpec record;
+          record.statusA = 0x10;
+          record.fixed = I32Bytes(++value);
+          record.columnCount = 1;
+          record.nullBitmap = {0};
+          page.AddRecord(record);
+        }
+        out.write(reinterpret_cast<const char*>(page.page().data()), kPageSize);
+      }
+    }
+    out.close();
+    MountRequest request{path, {}, false, version};
+    ASSERT_TRUE(MountFileSet(request, files_, choice_, shared_, messages_, host_));
+    shared_.CatalogMode = false;
+  }
+
+  // One int column "n" for object `id` in the catalog's column rows.
+  void AddIntColumn(int32_t id) {
+    ColumnDescriptor c;
+    c.name = "n";
+    c.id = id;
+    c.xtype = 56;
+    c.length = 4;
+    c.xoffset = 4;
+    c.colorder = 1;
+    c.colid = 1;
+    store_.ColumnRows.push_back(c);
+  }
+
+  // A 2005 rowset with its in-row allocation unit (object part, index part).
+  void AddRowset2005(int64_t rowset, int32_t objectId, int32_t indexId, int32_t objectPart, int16_t indexPart) {
+    RowsetRow2005 r;
+    r.rowsetid = rowset;
+    r.idmajor = objectId;
+    r.idminor = indexId;
+    store_.RowsetRows2005.push_back(r);
+    AllocUnitRow a;
+    a.auid = (int64_t(uint16_t(indexPart)) << 48) | (int64_t(uint32_t(objectPart)) << 16);
+    a.type = 1;
+    a.ownerid = rowset;
+    store_.AllocUnitRows2005.push_back(a);
+  }
+
+  TableReadContext Context() {
+    return TableReadContext{files_, shared_, store_, columns_, shape_, run_, skip_, trace_, text_, messages_,
+                            host_,  grid_};
+  }
+
+  std::filesystem::path dir_;
+  MessageTables messages_;
+  FileSet files_;
+  VersionChoice choice_ = VersionChoice::Sql2000;
+  SharedValues shared_;
+  CatalogStore store_;
+  ColumnDescriptors columns_;
+  TableShape shape_;
+  PageRunState run_;
+  PageSkipOptions skip_;
+  TextConverter text_{CodePages{"UTF-8", "CP1252"}};
+  TraceLog trace_{(std::filesystem::temp_directory_path() / "kelvaro-rows-trace").string(), "I:"};
+  NullHost host_;
+  TestGrid grid_;
+};
+
+TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
+  // 4990 rows in the first pages, then 40, then 100 more pages of 50.
+  std::vector<int> pages(49, 100);
+  pages.push_back(90);   // 4990
+  pages.push_back(40);   // 5030: the first grid page ends here
+  for (int i = 0; i < 100; ++i) pages.push_back(50);
+  Mount({{77, 0, pages}}, VersionChoice::Sql2000);
+  AddIntColumn(77);
+  shared_.CommandContext = 0;
+  shared_.RecoveryMode = 3;
+  TableDataRequest request;
+  request.objectType = "U ";
+  request.objectId = 77;
+  const TableDataResult first = LoadTableData(request, Context());
+  EXPECT_EQ(first.outcome, TableDataOutcome::kRead);
+  EXPECT_EQ(grid_.header, (std::vector<std::string>{"n"}));
+  EXPECT_EQ(first.rowCount, 5030);
+  EXPECT_TRUE(first.morePages);
+  EXPECT_EQ(first.pageTotalText, text_.Utf8ToSystem("共计") + "151");
+  EXPECT_EQ(grid_.rows.back(), (RowValues{"5030"}));
+  EXPECT_EQ(shared_.LastTableKey, "77");
+  EXPECT_EQ(shared_.RecoveryMode, 1);
+  EXPECT_EQ(shared_.CommandContext, 10);
+
+  // The remaining 100 pages of 50 hold exactly 5000 rows: not past the
+  // limit, so one grid page takes them all and no page remains.
+  const NextRowsResult second = NextRowsPage(77, Context());
+  EXPECT_EQ(second.rowCount, 5000);
+  EXPECT_FALSE(second.morePages);
+  EXPECT_EQ(grid_.rows.front(), (RowValues{"5031"}));
+  // Once every page is parsed, a further next-rows step reads nothing (it
+  // does not read the last grid page again).
+  const NextRowsResult third = NextRowsPage(77, Context());
+  EXPECT_EQ(third.rowCount, 0);
+  EXPECT_FALSE(third.morePages);
+  EXPECT_TRUE(grid_.rows.empty());
+}
+
+TEST_F(BuiltTable, TypeRuleAndGivenIdUnder2000) {
+  Mount({{77, 0, {3}}, {117, 0, {2}}}, VersionChoice::Sql2000);
+  AddIntColumn(77);
+  TableDataRequest request;
+  request.objectId = 77;
+  request.objectType = "V ";  // a view: nothing is read, the grid is kept
+  grid_.rows = {{"kept"}};
+  EXPECT_EQ(LoadTableData(request, Context()).outcome, TableDataOutcome::kNotRead);
+  EXPECT_EQ(grid_.resets, 0);
+  EXPECT_EQ(grid_.rows.size(), 1u);
+  EXPECT_EQ(shared_.CommandContext, 10);
+
+  // Given id 117: its pages, decoded with the columns of object 77.
+  request.objectType = "U";
+  request.givenIdOn = true;
+  request.givenObjectPart = 117;
+  const TableDataResult given = LoadTableData(request, Context());
+  EXPECT_EQ(given.rowCount, 2);
+  EXPECT_EQ(grid_.rows, (std::vector<RowValues>{{"4"}, {"5"}}));
+  EXPECT_EQ(shared_.LastTableKey, "77");
+}
+
+TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
+  // Three partitions of object 500 (index id 1), plus a nonclustered index
+  // (index id 2) whose unit must not be read by the whole-table read.
+  Mount({{1001, 256, {2}}, {1002, 256, {3}}, {1003, 256, {4}}, {1004, 256, {5}}}, VersionChoice::Sql2005);
+  AddIntColumn(500);
+  AddRowset2005(9002, 500, 1, 1002, 256);
+  AddRowset2005(9004, 500, 2, 1004, 256);
+  AddRowset2005(9001, 500, 1, 1001, 256);
+  AddRowset2005(9003, 500, 1, 1003, 256);
+  ASSERT_EQ(shared_.SqlVersion, "SQL2005");
+  TableDataRequest request;
+  request.objectType = "U ";
+  request.objectId = 500;
+  const TableDataResult result = LoadTableData(request, Context());
+  ASSERT_EQ(result.outcome, TableDataOutcome::kRead);
+  EXPECT_EQ(result.partitionCaptions,
+            (std::vector<std::string>{"normpartion:1", "normpartion:2", "normpartion:3", "normpartion:4"}));
+  EXPECT_TRUE(result.partitionChoiceEnabled);
+  EXPECT_TRUE(result.partsChosen);
+  EXPECT_EQ(result.objectPart, 1002);  // the first rowset of index id 1 in array order
+  EXPECT_EQ(result.indexPart, 256);
+  EXPECT_EQ(shared_.LastTableKey, std::to_string(result.allocUnitId));
+  EXPECT_EQ(result.rowCount, 3);
+
+  // Browse the third entry: "part" (a 2008 caption) is read like "norm".
+  for (const char* caption : {"normpartion:3", "partion:3"}) {
+    const BrowseResult browse = BrowsePartition(2, caption, store_, shared_);
+    EXPECT_EQ(browse.objectPart, 1003) << caption;
+    EXPECT_EQ(browse.indexPart, 256);
+    EXPECT_EQ(browse.next, BrowseCommand::kTableData);
+    EXPECT_EQ(shared_.CommandContext, 200);
+  }
+  EXPECT_EQ(BrowsePartition(0, "btndpartion:1", store_, shared_).next, BrowseCommand::kDeletedRows);
+  EXPECT_EQ(BrowsePartition(1, "droppartion:2", store_, shared_, [](int64_t) { return int64_t(1004) << 16; })
+                .objectPart,
+            1004);
+  EXPECT_EQ(BrowsePartition(9, "normpartion:9", store_, shared_).allocUnitId, 0);
+
+  // The browse command then runs the table data command on the parts given,
+  // keeping the partition list.
+  request.givenObjectPart = 1003;
+  request.givenIndexPart = 256;
+  const TableDataResult browsed = LoadTableData(request, Context());
+  EXPECT_FALSE(browsed.partitionsRebuilt);
+  EXPECT_EQ(browsed.rowCount, 4);
+  EXPECT_EQ(store_.PartitionList.size(), 4u);
+
+  // Whole-table read: the three index-1 rowsets in PartitionList order.
+  TableReadPlanRequest plan;
+  plan.objectId = 500;
+  plan.objectType = "U ";
+  const TableReadPlan whole = PlanTableRead(plan, shared_.SqlVersion, store_);
+  ASSERT_EQ(whole.status, TablePlanStatus::kReady);
+  ASSERT_EQ(whole.units.size(), 3u);
+  TestGrid sink;
+  const TableRowsContext rows{files_, shared_, skip_, trace_, text_, messages_, host_};
+  const TableReadTotals totals = ReadTableRows(whole, PageRunOptions{}, rows, sink, run_);
+  EXPECT_EQ(totals.rows, 2 + 3 + 4);
+  EXPECT_EQ(sink.rows.front(), (RowValues{"3"}));  // partition 1 is rowset 9002 (object part 1002)
+  // --partition 4 is the index, as the window's list would read it.
+  plan.partition = 4;
+  const TableReadPlan fourth = PlanTableRead(plan, shared_.SqlVersion, store_);
+  ASSERT_EQ(fourth.units.size(), 1u);
+  EXPECT_EQ(fourth.units[0].indexId, 2);
+  plan.partition = 5;
+  EXPECT_EQ(PlanTableRead(plan, shared_.SqlVersion, store_).status, TablePlanStatus::kNoSuchPartition);
+  // A row limit stops after the page that reaches it.
+  TestGrid limited;
+  EXPECT_EQ(ReadTableRows(whole, PageRunOptions{}, rows, limited, run_, 3).rows, 5);
+}
+
+TEST_F(BuiltTable, TableWithoutRowsetsIsResetAndNotRead) {
+  Mount({{1001, 256, {2}}}, VersionChoice::Sql2008);
+  AddIntColumn(600);
+  TableDataRequest request;
+  request.objectType = "U ";
+  request.objectId = 600;
+  shared_.CommandContext = 0;
+  const TableDataResult result = LoadTableData(request, Context());
+  EXPECT_EQ(result.outcome, TableDataOutcome::kNoRowsets);
+  EXPECT_EQ(grid_.resets, 1);
+  EXPECT_EQ(shared_.CommandContext, 0);
+  EXPECT_EQ(PartitionCaptions("SQL2008", 2), (std::vector<std::string>{"partion:1", "partion:2"}));
 }
 
 }  // namespace
