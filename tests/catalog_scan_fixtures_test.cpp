@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "catalog/catalog_lookups.h"
@@ -54,11 +56,23 @@ class ScannedFixture {
         trace_(traceDir_.string(), "I:") {
     BuildEnglishTable(messages_);
     SelectLanguage(messages_, 1);
+    Scan(path);
+  }
+  // Runs the scan (again) into the same records.
+  void Scan(const std::string& path, const PageRunOptions& pages = {}) {
     CatalogScanRequest request;
     request.primaryPath = path;
+    request.pages = pages;
     const CatalogScanContext context{files_, choice_,   shared,       store, columns_, shape_, run,
                                      skip_,  messages_, text_,        trace_, host};
-    result = CatalogScan(request, context);
+    // The fixtures are shared with other test programs, which may hold
+    // their lock for a moment (ctest's resource lock covers one build tree).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      host.messages.clear();
+      result = CatalogScan(request, context);
+      if (result.status != CatalogScanStatus::kMountFailed) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   ~ScannedFixture() { std::filesystem::remove_all(traceDir_); }
 
@@ -447,7 +461,42 @@ TEST(CatalogScanFixtures, TruncatedFileScanCompletes) {
   EXPECT_TRUE(db.host.messages.empty());
 }
 
-int RunCli(const std::string& arguments, std::string& output) {
+// A second scan of the same records (the first turned the catalog mode
+// off) reloads the same catalog; skipping free pages reads the 2000 catalog
+// from allocated pages only and the 2005/2008 catalog from all its pages.
+TEST(CatalogScanFixtures, ScanAgainAndWithoutFreePages) {
+  for (const char* file : {"catalog-2000/catalog_Data.MDF", "pubs-2005-a/pubs.mdf", "pubs-2008/pubs.mdf"}) {
+    SCOPED_TRACE(file);
+    const std::string path = testing::FixturePath(file);
+    if (path.empty()) {
+      ADD_FAILURE() << "fixture " << file << " not found";
+      continue;
+    }
+    ScannedFixture db(path);
+    ASSERT_EQ(db.result.status, CatalogScanStatus::kComplete);
+    const std::set<std::string> tables = db.UserTables();
+    const size_t objects = db.store.ObjectRows.size();
+    const size_t columns = db.store.ColumnRows.size();
+    db.Scan(path);
+    ASSERT_EQ(db.result.status, CatalogScanStatus::kComplete);
+    EXPECT_FALSE(db.shared.CatalogMode);
+    EXPECT_EQ(db.store.ObjectRows.size(), objects);
+    EXPECT_EQ(db.store.ColumnRows.size(), columns);
+
+    db.Scan(path, PageRunOptions{true, false, ""});
+    ASSERT_EQ(db.result.status, CatalogScanStatus::kComplete);
+    EXPECT_EQ(db.UserTables(), tables);
+    EXPECT_EQ(db.store.ColumnRows.size(), columns);
+    // The start index applies to every catalog table: from its fourth page on.
+    db.Scan(path, PageRunOptions{false, true, "3"});
+    ASSERT_EQ(db.result.status, CatalogScanStatus::kComplete);
+    for (const CatalogTableLoad& table : db.result.tables) {
+      EXPECT_EQ(table.pagesParsed, std::max(0, table.pages - 3)) << table.objectId;
+    }
+  }
+}
+
+int RunCliOnce(const std::string& arguments, std::string& output) {
   output.clear();
   const std::string command = std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli " + arguments;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -457,6 +506,17 @@ int RunCli(const std::string& arguments, std::string& output) {
   while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs kelvaro-cli; a run expected to succeed is retried while another test
+// program holds the fixture's lock.
+int RunCli(const std::string& arguments, std::string& output, bool expectSuccess = true) {
+  int status = RunCliOnce(arguments, output);
+  for (int attempt = 0; expectSuccess && status == 1 && attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    status = RunCliOnce(arguments, output);
+  }
+  return status;
 }
 
 TEST(CatalogScanCli, TablesAndColumns) {
@@ -480,9 +540,15 @@ TEST(CatalogScanCli, TablesAndColumns) {
   EXPECT_EQ(byId, out);
 
   // Names are exact: another case is another name. Message on stderr, status 1.
-  EXPECT_EQ(RunCli("columns --table shippers '" + northwind + "' 2>&1 1>/dev/null", out), 1);
-  EXPECT_NE(out.find("shippers"), std::string::npos);
-  EXPECT_EQ(RunCli("columns --table Shippers /nonexistent/x.mdf 2>/dev/null", out), 1);
+  int status = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {  // past another program's lock
+    status = RunCli("columns --table shippers '" + northwind + "' 2>&1 1>/dev/null", out, false);
+    if (out.find("file open error") == std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "table \"shippers\" is not in the catalog\n");
+  EXPECT_EQ(RunCli("columns --table Shippers /nonexistent/x.mdf 2>/dev/null", out, false), 1);
   EXPECT_EQ(out, "");
 }
 
