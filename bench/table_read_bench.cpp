@@ -1,0 +1,238 @@
+// Whole-table reads, end to end as `kelvaro-cli rows` does them: page
+// selection from the page directory, page reads, record parse, value decode
+// and the csv sink writing to /dev/null.
+//
+//  - BM_LargestFixtureTable: Orders of northwind-2008-a (20 data pages, 830
+//    rows), the largest table of the fixtures.
+//  - BM_GigabyteTable/<table>: a data file of at least 1 GB built once in a
+//    temporary directory: the fixture file itself, followed by its table's
+//    data pages repeated (headers unchanged, so they belong to the same
+//    allocation unit) until the file passes 1 GB. The catalog scan of the
+//    built file runs once, outside the timing.
+//  - ..._NoOutput variants: the same read into a sink that only counts, to
+//    show what the csv output costs.
+// Counters: bytes_per_second is MB of data pages read per second; rows/s.
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog_lookups.h"
+#include "catalog/catalog_scan.h"
+#include "common/codepage.h"
+#include "common/host.h"
+#include "common/trace_log.h"
+#include "localisation/message_table.h"
+#include "recovery/row_output.h"
+#include "recovery/whole_table_read.h"
+#include "storage/page.h"
+
+namespace kelvaro {
+namespace {
+
+std::filesystem::path FixturesDir() {
+  const char* env = std::getenv("KELVARO_FIXTURES");
+  return env != nullptr && *env != '\0' ? std::filesystem::path(env) : std::filesystem::path(KELVARO_FIXTURES_DEFAULT);
+}
+
+class CountingSink final : public RowSink {
+ public:
+  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
+  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
+    ++rows;
+    bytes += values.size();
+  }
+  int64_t rows = 0;
+  size_t bytes = 0;
+};
+
+// A scanned file set and the plan of one table read.
+struct ScannedTable {
+  ScannedTable(const std::string& path, const std::string& table, const std::filesystem::path& traceDir)
+      : ScannedTable(path, traceDir) {
+    ok = ok && PlanFor(table);
+  }
+  ScannedTable(const std::string& path, const std::filesystem::path& traceDir)
+      : text(CodePages{"UTF-8", "CP1252"}), trace(traceDir.string(), "I:") {
+    BuildEnglishTable(messages);
+    SelectLanguage(messages, 1);
+    CatalogScanRequest request;
+    request.primaryPath = path;
+    const CatalogScanContext context{files, choice, shared, store, columns, shape, run, skip, messages, text,
+                                     trace, host};
+    ok = CatalogScan(request, context).status == CatalogScanStatus::kComplete;
+  }
+
+  bool PlanFor(const std::string& table) {
+    const auto match = FindObjectByName(store, shared.SqlVersion, table);
+    if (!match) return false;
+    TableReadPlanRequest planRequest;
+    planRequest.objectId = match->id;
+    planRequest.objectType = match->type;
+    plan = PlanTableRead(planRequest, shared.SqlVersion, store);
+    return plan.status == TablePlanStatus::kReady;
+  }
+
+  TableReadTotals Read(RowSink& sink) {
+    const TableRowsContext context{files, shared, skip, trace, text, messages, host};
+    return ReadTableRows(plan, PageRunOptions{}, context, sink, run);
+  }
+
+  TextConverter text;
+  TraceLog trace;
+  MessageTables messages;
+  FileSet files;
+  VersionChoice choice = VersionChoice::Sql2000;
+  SharedValues shared;
+  CatalogStore store;
+  ColumnDescriptors columns;
+  TableShape shape;
+  PageRunState run;
+  PageSkipOptions skip;
+  NullHost host;
+  TableReadPlan plan;
+  bool ok = false;
+};
+
+// The temporary directory of this run, removed at exit.
+struct TempDir {
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-table-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+TempDir& Temp() {
+  static TempDir dir;
+  return dir;
+}
+
+const std::string kNorthwind = "northwind-2008-a/northwnd.mdf";
+
+// The fixture, scanned once (the mount keeps it locked), planned for `table`.
+ScannedTable* Fixture(const std::string& table) {
+  static std::unique_ptr<ScannedTable> scanned =
+      std::make_unique<ScannedTable>((FixturesDir() / kNorthwind).string(), Temp().path / "trace");
+  if (!scanned->ok || !scanned->PlanFor(table)) return nullptr;
+  return scanned.get();
+}
+
+// Builds <temp>/<table>.mdf: the fixture, then the table's data pages
+// repeated until the file holds at least 1 GB.
+std::string BuildGigabyteFile(const std::string& table) {
+  const std::string source = (FixturesDir() / kNorthwind).string();
+  ScannedTable* original = Fixture(table);  // the fixture stays mounted (and locked) by it
+  if (original == nullptr) return "";
+  CountingSink ignore;
+  original->Read(ignore);
+  const std::vector<int32_t> pages = original->run.PageList;  // one unit: the table's data pages
+  std::ifstream in(source, std::ios::binary);
+  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string target = (Temp().path / (table + ".mdf")).string();
+  std::ofstream out(target, std::ios::binary);
+  out.write(file.data(), std::streamsize(file.size()));
+  int64_t size = int64_t(file.size());
+  const int64_t goal = int64_t(1) << 30;
+  std::vector<char> block;
+  for (int32_t p : pages) block.insert(block.end(), file.begin() + int64_t(p) * kPageSize,
+                                       file.begin() + int64_t(p + 1) * kPageSize);
+  while (size < goal + int64_t(file.size())) {
+    out.write(block.data(), std::streamsize(block.size()));
+    size += int64_t(block.size());
+  }
+  return out ? target : "";
+}
+
+ScannedTable* Gigabyte(const std::string& table) {
+  static std::map<std::string, std::unique_ptr<ScannedTable>> tables;
+  auto& slot = tables[table];
+  if (!slot) {
+    const std::string path = BuildGigabyteFile(table);
+    if (path.empty()) return nullptr;
+    slot = std::make_unique<ScannedTable>(path, table, Temp().path / "trace");
+  }
+  return slot->ok ? slot.get() : nullptr;
+}
+
+void ReadAsCsv(benchmark::State& state, ScannedTable* scanned) {
+  if (scanned == nullptr) {
+    state.SkipWithError("fixture not found or table not read");
+    return;
+  }
+  const int devnull = ::open("/dev/null", O_WRONLY);
+  int64_t pages = 0;
+  int64_t rows = 0;
+  int64_t written = 0;
+  for (auto _ : state) {
+    OutputBuffer output(devnull);
+    RowTextSink sink(RowFormat::kCsv, output);
+    sink.WriteHeader(scanned->plan.columns);
+    const TableReadTotals totals = scanned->Read(sink);
+    output.Flush();
+    pages += totals.pagesParsed;
+    rows += totals.rows;
+    written += output.bytesWritten();
+  }
+  ::close(devnull);
+  state.SetBytesProcessed(pages * kPageSize);
+  state.SetItemsProcessed(rows);
+  state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+  state.counters["csv_MB"] = double(written) / double(state.iterations()) / 1e6;
+  state.counters["pages"] = double(pages) / double(state.iterations());
+}
+
+void ReadCounting(benchmark::State& state, ScannedTable* scanned) {
+  if (scanned == nullptr) {
+    state.SkipWithError("fixture not found or table not read");
+    return;
+  }
+  int64_t pages = 0;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    const TableReadTotals totals = scanned->Read(sink);
+    benchmark::DoNotOptimize(sink.bytes);
+    pages += totals.pagesParsed;
+    rows += totals.rows;
+  }
+  state.SetBytesProcessed(pages * kPageSize);
+  state.SetItemsProcessed(rows);
+  state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+}
+
+void BM_LargestFixtureTable(benchmark::State& state) { ReadAsCsv(state, Fixture("Orders")); }
+BENCHMARK(BM_LargestFixtureTable)->Unit(benchmark::kMillisecond);
+
+void BM_GigabyteTable_Orders(benchmark::State& state) { ReadAsCsv(state, Gigabyte("Orders")); }
+BENCHMARK(BM_GigabyteTable_Orders)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GigabyteTable_Orders_NoOutput(benchmark::State& state) { ReadCounting(state, Gigabyte("Orders")); }
+BENCHMARK(BM_GigabyteTable_Orders_NoOutput)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GigabyteTable_OrderDetails(benchmark::State& state) { ReadAsCsv(state, Gigabyte("Order Details")); }
+BENCHMARK(BM_GigabyteTable_OrderDetails)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GigabyteTable_OrderDetails_NoOutput(benchmark::State& state) {
+  ReadCounting(state, Gigabyte("Order Details"));
+}
+BENCHMARK(BM_GigabyteTable_OrderDetails_NoOutput)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace kelvaro
+
+BENCHMARK_MAIN();
