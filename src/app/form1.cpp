@@ -15,12 +15,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <exception>
 
 #include "app/app_state.h"
 #include "app/dialogs.h"
 #include "app/qt_host.h"
+#include "app/result_grid.h"
 #include "app/string_grid.h"
 #include "app/system_text.h"
 #include "common/number_forms.h"
@@ -33,6 +35,8 @@ TForm1::TForm1(AppState& state, Dialogs& dialogs)
     : QWidget(nullptr), state_(state), dialogs_(dialogs), openDialogTitle_(QStringLiteral("请选择一个MDF文件")) {
   BuildControls();
   host_ = std::make_unique<QtHost>(Gauge, dialogs_, state_.tables);
+  host_->beforePump = [this] { StringGrid1->FlushRows(); };
+  resultGrid_ = std::make_unique<ResultGrid>(*StringGrid1, state_.store, state_.shared);
   ConnectHandlers();
   FormCreate();
 }
@@ -101,6 +105,19 @@ void TForm1::ConnectHandlers() {
   command(BitBtn1, &TForm1::BitBtn1Click);
   command(Button10, &TForm1::Button10Click);
   command(BitBtn2, &TForm1::BitBtn2Click);
+  command(Button1, &TForm1::Button1Click);
+  command(Button2, &TForm1::Button2Click);
+  command(Button4, &TForm1::Button4Click);
+  command(Button9, &TForm1::Button9Click);
+  command(Button5, &TForm1::Button5Click);
+  // A click on "user table only" while a command runs is ignored, and the
+  // box goes back to the state the tree shows.
+  connect(CheckBox1, &QCheckBox::clicked, this, [this](bool checked) {
+    if (!RunCommand([this] { CheckBox1Click(); })) {
+      const QSignalBlocker block(CheckBox1);
+      CheckBox1->setChecked(!checked);
+    }
+  });
   // A selection by the user (click, keys) or by a command; not the current
   // item that a view sets by itself when the focus first enters it.
   connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -128,6 +145,7 @@ bool TForm1::RunCommand(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
       dialogs_.Error(FromSystem(e.what()));
     }
+    StringGrid1->FlushRows();
   }
   if (closePending_) {
     closePending_ = false;
@@ -212,8 +230,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::FormClose() {
   state_.shared.LobBuffer.clear();
   state_.shared.LobBuffer.shrink_to_fit();
-  // The object list and the column descriptors are emptied here too once
-  // they join the program state with the catalog commands.
+  state_.store = CatalogStore();
+  ColumnDescriptors().swap(state_.columns);
+  state_.run = PageRunState();
   state_.files.CloseFiles();
   QCoreApplication::quit();
 }

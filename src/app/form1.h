@@ -13,13 +13,18 @@
 // Handlers live in one source file per concern: form1.cpp (creation, close,
 // focus entries, access code, about box, the command runner),
 // form1_layout.cpp (controls and layout), form1_files.cpp (open primary, add
-// secondary), form1_tree.cpp (the table tree selection).
+// secondary), form1_catalog.cpp (the catalog scan "2 tables"),
+// form1_tree.cpp (the table tree: selection, user-table filter),
+// form1_tables.cpp (table data, next rows, partition browse, table script).
 
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "catalog/page_runs.h"
 #include "storage/version.h"
 
 class QCheckBox;
@@ -40,7 +45,9 @@ struct AppState;
 class Dialogs;
 class Host;
 class QtHost;
+class ResultGrid;
 class StringGrid;
+struct TableReadContext;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -75,8 +82,20 @@ class TForm1 : public QWidget {
   void BitBtn1Click();   // open the primary data file
   void Button10Click();  // add a secondary data file
   void BitBtn2Click();   // about box
-  // Selection of a node of TreeView1 (the table tree).
-  void TreeView1Change(QTreeWidgetItem* node);
+  void Button1Click();   // "2 tables": the catalog scan
+  void Button2Click();   // LoadTableData: the table named by Edit3/Edit4
+  void Button4Click();   // NextRowsPage: "4 next 5000rows"
+  void Button9Click();   // BrowsePartition: the partition chosen in ComboBox1
+  void Button5Click();   // "5 export table script" (file, or the request of the data export)
+  void CheckBox1Click(); // RebuildTableTree
+  // Selection of a node of TreeView1 (the table tree): SelectTableNode.
+  void TreeView1Change(QTreeWidgetItem* node) { SelectTableNode(node); }
+  void SelectTableNode(QTreeWidgetItem* node);
+  // Rebuilds the tree from the object list: user tables only while
+  // CheckBox1 is checked, sorted by name (locale collation, case-sensitive).
+  void RebuildTableTree();
+  // The result grid as the row receiver of the table reads.
+  ResultGrid& resultGrid() { return *resultGrid_; }
 
   // --- controls, by design name ---
   QLabel* Label1;
@@ -156,11 +175,22 @@ class TForm1 : public QWidget {
   // Deletes the first root node of the tree with everything under it and
   // inserts a new first root "sysobjects".
   void ReplaceTreeRoot();
+  // Adds a child per name (system code page bytes) under the tree's top node
+  // and expands it.
+  void AddTreeChildren(const std::vector<std::string>& names);
+  // The page options of the expert group (free pages, start from page) and
+  // the page-skip options (">pageid", "jump pageid") as the user set them.
+  PageRunOptions ReadPageOptions() const;
+  void ReadSkipOptions();
+  TableReadContext TableContext();
+  // Edit2, Edit9 and Button4 after a page run.
+  void ShowRunState(bool runFailed);
   QString Msg(int index) const;
 
   AppState& state_;
   Dialogs& dialogs_;
   std::unique_ptr<QtHost> host_;
+  std::unique_ptr<ResultGrid> resultGrid_;
   QString openDialogTitle_;
   QString accessCodeBuffer_;
   bool closePending_ = false;

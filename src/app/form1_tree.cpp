@@ -1,28 +1,93 @@
-// Main window: the table tree.
+// Main window: the table tree: filling, the user-table filter, selection.
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstring>
 
 #include "app/app_state.h"
 #include "app/form1.h"
+#include "app/system_text.h"
+#include "catalog/catalog_lookups.h"
+#include "common/number_forms.h"
 
 namespace kelvaro {
+namespace {
+
+// The item role holding a child's name as stored (system code page bytes),
+// so that the lookup compares the stored bytes, whatever the display made of
+// them.
+constexpr int kNameBytesRole = Qt::UserRole + 1;
+
+std::string NodeName(const QTreeWidgetItem* node) {
+  const QVariant bytes = node->data(0, kNameBytesRole);
+  if (bytes.isValid()) {
+    const QByteArray b = bytes.toByteArray();
+    return std::string(b.constData(), size_t(b.size()));
+  }
+  return ToSystem(node->text(0));
+}
+
+}  // namespace
 
 void TForm1::ReplaceTreeRoot() {
   if (TreeView1->topLevelItemCount() > 0) delete TreeView1->takeTopLevelItem(0);
   TreeView1->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("sysobjects")}));
 }
 
-void TForm1::TreeView1Change(QTreeWidgetItem* node) {
+void TForm1::AddTreeChildren(const std::vector<std::string>& names) {
+  QTreeWidgetItem* top = TreeView1->topLevelItem(0);
+  if (top == nullptr) return;
+  QList<QTreeWidgetItem*> children;
+  children.reserve(qsizetype(names.size()));
+  for (const std::string& name : names) {
+    auto* child = new QTreeWidgetItem(QStringList{FromSystem(name)});
+    child->setData(0, kNameBytesRole, QByteArray(name.data(), qsizetype(name.size())));
+    children.append(child);
+  }
+  const QSignalBlocker block(TreeView1);
+  top->addChildren(children);
+  top->setExpanded(true);
+}
+
+void TForm1::CheckBox1Click() { RebuildTableTree(); }
+
+void TForm1::RebuildTableTree() {
+  const QSignalBlocker block(TreeView1);
+  // 1. A first root with children goes; a new first root comes in any case.
+  QTreeWidgetItem* first = TreeView1->topLevelItem(0);
+  if (first != nullptr && first->childCount() > 0) delete TreeView1->takeTopLevelItem(0);
+  TreeView1->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("sysobjects")}));
+  // 2.-4. The objects (user tables only when checked), sorted by name with the
+  // locale's collation, case-sensitive; equal names keep catalog order.
+  std::vector<std::string> names;
+  const bool userOnly = CheckBox1->isChecked();
+  for (const ObjectRow& object : state_.store.ObjectRows) {
+    if (userOnly && TrimControl(object.xtype) != "U") continue;
+    names.push_back(object.name);
+  }
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string& a, const std::string& b) { return std::strcoll(a.c_str(), b.c_str()) < 0; });
+  AddTreeChildren(names);
+  // The roots are all "sysobjects": sorting them changes nothing.
+}
+
+void TForm1::SelectTableNode(QTreeWidgetItem* node) {
   state_.shared.KeepColumnDescriptors = false;
   // Button2 (the table read) is enabled only once a catalog scan completed.
   if (!Button2->isEnabled()) return;
   CheckBox3->setChecked(false);
   Label8->setText(node->text(0));
-  // The catalog lookup of the name (Edit3, Edit4) and the table read
-  // (Button2's command) join here with the catalog store.
+  // The last catalog entry of that name; none leaves Edit3/Edit4 as they were.
+  if (const auto match = FindObjectByName(state_.store, state_.shared.SqlVersion, NodeName(node))) {
+    Edit3->setText(FromSystem(match->type));
+    Edit4->setText(QString::number(match->id));
+  }
+  Button2Click();
 }
 
 }  // namespace kelvaro

@@ -13,7 +13,10 @@ void QtHost::SetProgress(int percent) {
   if (gauge_ != nullptr) gauge_->setValue(std::clamp(percent, 0, 100));
 }
 
-void QtHost::PumpMessages() { QCoreApplication::processEvents(); }
+void QtHost::PumpMessages() {
+  if (beforePump) beforePump();
+  QCoreApplication::processEvents();
+}
 
 void QtHost::ShowMessage(const std::string& text) { dialogs_.Message(QString(), FromSystem(text)); }
 

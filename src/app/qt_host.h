@@ -4,6 +4,10 @@
 // events (repaint, input: clicks on commands are ignored by the command gate
 // while a command runs), and the core's messages go through the dialogs:
 // ShowMessage as a plain box, ShowPrompt captioned with message 34 "Prompt".
+// `beforePump`, when set, runs before every pump (the window shows the grid
+// rows appended since the last one).
+
+#include <functional>
 
 #include "common/host.h"
 
@@ -23,6 +27,8 @@ class QtHost final : public Host {
   void PumpMessages() override;
   void ShowMessage(const std::string& text) override;
   void ShowPrompt(const std::string& text) override;
+
+  std::function<void()> beforePump;
 
  private:
   QProgressBar* gauge_;

@@ -1,7 +1,14 @@
 #include "app/string_grid.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <algorithm>
+#include <climits>
+
+#include "app/system_text.h"
 
 namespace kelvaro {
 namespace {
@@ -9,84 +16,97 @@ constexpr int kDefaultColWidth = 64;
 constexpr int kDefaultRowHeight = 24;
 }  // namespace
 
-StringGrid::StringGrid(QWidget* parent) : QTableWidget(parent) {
+StringGrid::StringGrid(QWidget* parent)
+    : QTableView(parent), model_ptr_(new GridModel(this)), firstColWidth_(kDefaultColWidth) {
+  setModel(model_ptr_);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setShowGrid(true);
+  setWordWrap(false);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
   horizontalHeader()->setHighlightSections(false);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+  verticalHeader()->setMinimumSectionSize(kDefaultRowHeight);
   verticalHeader()->setFixedWidth(kDefaultColWidth);
   verticalHeader()->setHighlightSections(false);
+  // A width the user drags stays with its column.
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    if (size_t(section) >= colWidths_.size()) colWidths_.resize(size_t(section) + 1, 0);
+    colWidths_[size_t(section)] = size;
+  });
+  connect(model_ptr_, &QAbstractItemModel::modelReset, this, [this] { ApplyColWidths(); });
   SetColCount(5);
   SetRowCount(5);
 }
 
-void StringGrid::SetRowCount(int rows) {
-  const int old = rowCount();
-  setRowCount(std::max(rows, 1) - 1);
-  // A header section without an item shows its number; the design's fixed
-  // column is empty until written.
-  for (int r = old; r < rowCount(); ++r) setVerticalHeaderItem(r, new QTableWidgetItem(QString()));
-}
+void StringGrid::SetColCount(int cols) { model_ptr_->SetColCount(cols); }
 
-void StringGrid::SetColCount(int cols) {
-  const int old = columnCount();
-  setColumnCount(std::max(cols, 1) - 1);
-  for (int c = old; c < columnCount(); ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
-}
-
-QString StringGrid::Cell(int col, int row) const {
-  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return QString();
-  if (col == 0 && row == 0) return corner_;
-  const QTableWidgetItem* item = nullptr;
-  if (row == 0) {
-    item = horizontalHeaderItem(col - 1);
-  } else if (col == 0) {
-    item = verticalHeaderItem(row - 1);
-  } else {
-    item = this->item(row - 1, col - 1);
-  }
-  return item != nullptr ? item->text() : QString();
-}
-
-void StringGrid::SetCell(int col, int row, const QString& text) {
-  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return;
-  if (col == 0 && row == 0) {
-    corner_ = text;
-  } else if (row == 0) {
-    setHorizontalHeaderItem(col - 1, new QTableWidgetItem(text));
-  } else if (col == 0) {
-    setVerticalHeaderItem(row - 1, new QTableWidgetItem(text));
-  } else if (QTableWidgetItem* item = this->item(row - 1, col - 1)) {
-    item->setText(text);
-  } else {
-    setItem(row - 1, col - 1, new QTableWidgetItem(text));
+void StringGrid::ApplyColWidths() {
+  QHeaderView* header = horizontalHeader();
+  const std::vector<int> widths = colWidths_;  // setting a width reports it back
+  for (int c = 0; c < header->count(); ++c) {
+    const int w = size_t(c) < widths.size() && widths[size_t(c)] > 0 ? widths[size_t(c)] : kDefaultColWidth;
+    if (header->sectionSize(c) != w) header->resizeSection(c, w);
   }
 }
+
+QString StringGrid::Cell(int col, int row) const { return FromSystem(model_ptr_->Cell(col, row)); }
+
+void StringGrid::SetCell(int col, int row, const QString& text) { model_ptr_->SetCell(col, row, ToSystem(text)); }
 
 void StringGrid::SetColWidth(int col, int width) {
   if (col == 0) {
+    firstColWidth_ = width;
     verticalHeader()->setFixedWidth(width);
-  } else if (col > 0 && col < ColCount()) {
-    setColumnWidth(col - 1, width);
+  } else if (col > 0) {
+    if (size_t(col - 1) >= colWidths_.size()) colWidths_.resize(size_t(col), 0);
+    colWidths_[size_t(col - 1)] = width;
+    if (col < ColCount()) horizontalHeader()->resizeSection(col - 1, width);
   }
 }
 
 int StringGrid::ColWidth(int col) const {
-  if (col == 0) return verticalHeader()->width();
-  if (col > 0 && col < ColCount()) return columnWidth(col - 1);
+  if (col == 0) return firstColWidth_;
+  if (col > 0 && col < ColCount()) return horizontalHeader()->sectionSize(col - 1);
   return 0;
 }
 
-void StringGrid::ClearCells() {
-  corner_.clear();
-  clearContents();
-  for (int c = 0; c < columnCount(); ++c) setHorizontalHeaderItem(c, new QTableWidgetItem(QString()));
-  for (int r = 0; r < rowCount(); ++r) setVerticalHeaderItem(r, new QTableWidgetItem(QString()));
+QString StringGrid::SelectionText() const {
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (selected.isEmpty()) return QString();
+  int top = INT_MAX, left = INT_MAX, bottom = -1, right = -1;
+  for (const QModelIndex& i : selected) {
+    top = std::min(top, i.row());
+    bottom = std::max(bottom, i.row());
+    left = std::min(left, i.column());
+    right = std::max(right, i.column());
+  }
+  QString text;
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = left; c <= right; ++c) {
+      if (c > left) text += QLatin1Char('\t');
+      if (selectionModel()->isSelected(model_ptr_->index(r, c))) text += Cell(c + 1, r + 1);
+    }
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+void StringGrid::CopySelection() const {
+  const QString text = SelectionText();
+  if (!text.isEmpty()) QApplication::clipboard()->setText(text);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    CopySelection();
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
 }
 
 }  // namespace kelvaro

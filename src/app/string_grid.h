@@ -1,39 +1,76 @@
 #pragma once
 // StringGrid: the text grid of the windows, addressed like the design's grid.
 //
-// Cells are (col, row), both from 0. Row 0 is the fixed header row and column
-// 0 the fixed first column: they stay in view while the rest scrolls (they are
-// drawn by the table's header sections). RowCount and ColCount include the
-// fixed row and column, so a grid of k data rows plus one trailing empty row
-// has RowCount k + 2. Every cell starts empty; the cells are read-only for the
-// user, who can select ranges and resize columns.
+// A QTableView over a GridModel (grid_model.h): cells are (col, row), both
+// from 0. Row 0 is the fixed header row and column 0 the fixed first column:
+// they stay in view while the rest scrolls (they are drawn by the view's
+// header sections). RowCount and ColCount include the fixed row and column, so
+// a grid of k data rows plus one trailing empty row has RowCount k + 2. Every
+// cell starts empty; the cells are read-only for the user, who can select
+// ranges, copy them (Ctrl+C: rows separated by line feeds, cells by tabs) and
+// resize columns. Column widths belong to the grid, not to its contents: they
+// stay when the cells or the column count change.
+//
+// Texts cross as QString through Cell/SetCell and as the core's bytes (system
+// code page) through CellText/SetCellText and AppendGridRow. Rows appended
+// reach the screen at FlushRows() (see GridModel).
 
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
+#include <string>
+#include <vector>
+
+#include "app/grid_model.h"
 
 namespace kelvaro {
 
-class StringGrid : public QTableWidget {
+class StringGrid : public QTableView {
+  Q_OBJECT
+
  public:
   explicit StringGrid(QWidget* parent = nullptr);
 
-  int RowCount() const { return rowCount() + 1; }
-  int ColCount() const { return columnCount() + 1; }
+  GridModel& gridModel() { return *model_ptr_; }
+  const GridModel& gridModel() const { return *model_ptr_; }
+
+  int RowCount() const { return model_ptr_->RowCount(); }
+  int ColCount() const { return model_ptr_->ColCount(); }
   // At least 1 (the fixed row / column); new cells are empty.
-  void SetRowCount(int rows);
+  void SetRowCount(int rows) { model_ptr_->SetRowCount(rows); }
   void SetColCount(int cols);
 
   // The empty text outside the grid; writes outside the grid are dropped.
   QString Cell(int col, int row) const;
   void SetCell(int col, int row, const QString& text);
+  const std::string& CellText(int col, int row) const { return model_ptr_->Cell(col, row); }
+  void SetCellText(int col, int row, std::string text) { model_ptr_->SetCell(col, row, std::move(text)); }
 
   void SetColWidth(int col, int width);
   int ColWidth(int col) const;
   // Empties every cell, the fixed ones included; the counts stay.
-  void ClearCells();
+  void ClearCells() { model_ptr_->ClearCells(); }
+
+  // The grid row the next appended row fills; AppendGridRow as GridModel.
+  int32_t GridRowNumber() const { return model_ptr_->GridRowNumber(); }
+  void SetGridRowNumber(int32_t row) { model_ptr_->SetGridRowNumber(row); }
+  void AppendGridRow(const std::vector<std::string>& values) { model_ptr_->AppendGridRow(values); }
+  void FlushRows() { model_ptr_->FlushRows(); }
+
+  // The selected cells as text: the rectangle around the selection, rows
+  // separated by "\n", cells by "\t" (cells inside it that are not selected
+  // are empty). What Ctrl+C puts on the clipboard.
+  QString SelectionText() const;
+  void CopySelection() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QString corner_;
+  void ApplyColWidths();
+
+  GridModel* model_ptr_;
+  std::vector<int> colWidths_;  // from column 1 on; 0 = the default width
+  int firstColWidth_;
 };
 
 }  // namespace kelvaro

@@ -1,0 +1,75 @@
+// Main window: the catalog scan "2 tables".
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+#include "app/app_state.h"
+#include "app/form1.h"
+#include "app/result_grid.h"
+#include "app/system_text.h"
+#include "catalog/catalog_scan.h"
+
+namespace kelvaro {
+
+PageRunOptions TForm1::ReadPageOptions() const {
+  PageRunOptions options;
+  options.skipFreePages = CheckBox4->isChecked();
+  options.startFromPageOn = CheckBox3->isChecked();
+  options.startFromPage = ToSystem(Edit10->text());
+  return options;
+}
+
+void TForm1::ReadSkipOptions() {
+  state_.skip.skipPagesUpToOn = CheckBox9->isChecked();
+  state_.skip.skipPagesUpTo = ToSystem(Edit14->text());
+  state_.skip.skipPageListOn = CheckBox8->isChecked();
+  state_.skip.skipPageList = ToSystem(Edit11->text());
+}
+
+void TForm1::ShowRunState(bool runFailed) {
+  Edit9->setText(FromSystem(state_.run.PageTotalText));
+  Edit2->setText(QString::number(resultGrid_->DataRowCount()));
+  // A page that could not be read leaves the next-rows button as it was.
+  if (!runFailed) Button4->setEnabled(state_.run.MorePages);
+}
+
+void TForm1::Button1Click() {
+  CatalogScanRequest request;
+  request.primaryPath = ToSystem(Edit1->text());
+  for (int i = 0; i < ListBox1->count(); ++i) request.secondaryPaths.push_back(ToSystem(ListBox1->item(i)->text()));
+  request.pages = ReadPageOptions();
+  ReadSkipOptions();
+  // The checked version button is the choice the primary file's version word
+  // may move (DetectVersion); SqlVersion is settled from it.
+  state_.versionChoice = CheckedVersion();
+  const CatalogScanContext context{state_.files, state_.versionChoice, state_.shared, state_.store, state_.columns,
+                                   state_.shape, state_.run,          state_.skip,   state_.tables, state_.text,
+                                   state_.trace, host()};
+  const CatalogScanResult result = CatalogScan(request, context);
+
+  if (state_.files.PrimaryFile.IsOpen()) {
+    // The primary file opened: the version is settled for good.
+    CheckVersionButton(state_.versionChoice);
+    for (QWidget* w : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
+                       static_cast<QWidget*>(RadioButton3), static_cast<QWidget*>(BitBtn1)}) {
+      w->setEnabled(false);
+    }
+  }
+  if (!result.tables.empty()) ShowRunState(result.tables.back().failedPageIndex >= 0);
+  if (result.status != CatalogScanStatus::kComplete) return;
+
+  // A scan run again on the same files lists the objects once, not twice.
+  if (QTreeWidgetItem* top = TreeView1->topLevelItem(0)) {
+    const QSignalBlocker block(TreeView1);
+    qDeleteAll(top->takeChildren());
+  }
+  AddTreeChildren(result.treeNames);
+  for (QWidget* w : {Button2, Button3, Button5, Button6, Button7}) w->setEnabled(true);
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,29 @@
+#include "app/result_grid.h"
+
+#include "app/string_grid.h"
+
+namespace kelvaro {
+
+void ResultGrid::ResetResultGrid(const ColumnDescriptors& columns) {
+  grid_.ClearCells();
+  grid_.SetColCount(static_cast<int>(columns.size()) + 1);
+  for (size_t c = 0; c < columns.size(); ++c) grid_.SetCellText(static_cast<int>(c) + 1, 0, columns[c].name);
+  grid_.SetGridRowNumber(1);
+  grid_.SetRowCount(2);
+}
+
+void ResultGrid::ClearDataRows() {
+  grid_.SetRowCount(1);
+  grid_.SetRowCount(2);
+  grid_.SetGridRowNumber(1);
+}
+
+int64_t ResultGrid::DataRowCount() const { return grid_.RowCount() - 2; }
+
+void ResultGrid::StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) {
+  kelvaro::StoreCatalogRow(store_, shared_.SqlVersion, objectId, columns, values);
+}
+
+void ResultGrid::AppendGridRow(const ColumnDescriptors&, const RowValues& values) { grid_.AppendGridRow(values); }
+
+}  // namespace kelvaro
