@@ -120,11 +120,26 @@ void TForm1::ConnectHandlers() {
   });
   // A selection by the user (click, keys) or by a command; not the current
   // item that a view sets by itself when the focus first enters it.
+  // A selection ignored because a command runs does not stay highlighted:
+  // the node being read (if the running command is a tree selection) is
+  // selected again, otherwise nothing is.
   connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
     const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
     if (selected.isEmpty()) return;
     QTreeWidgetItem* node = selected.first();
-    RunCommand([this, node] { TreeView1Change(node); });
+    const bool ran = RunCommand([this, node] {
+      selectingNode_ = node;
+      TreeView1Change(node);
+    });
+    if (ran) selectingNode_ = nullptr;  // also when the read ended in an error box
+    if (!ran) {
+      const QSignalBlocker block(TreeView1);
+      if (selectingNode_ != nullptr) {
+        TreeView1->setCurrentItem(selectingNode_);
+      } else {
+        TreeView1->clearSelection();
+      }
+    }
   });
 
   for (QWidget* w : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button6),

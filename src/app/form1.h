@@ -194,6 +194,8 @@ class TForm1 : public QWidget {
   QString openDialogTitle_;
   QString accessCodeBuffer_;
   bool closePending_ = false;
+  // The node whose selection is being read (while that command runs).
+  QTreeWidgetItem* selectingNode_ = nullptr;
 };
 
 // Sets the short-date format of the platform to "yyyy-MM-dd". This platform
