@@ -1,0 +1,233 @@
+// The result grid as the table reads fill it (header, running numbers, the
+// trailing empty row, batched rows reaching the view), copying cells as
+// text, and the table tree's user-table filter on a hand-filled catalog.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <clocale>
+
+#include "app/result_grid.h"
+#include "app/string_grid.h"
+#include "support/window_test_support.h"
+
+namespace kelvaro {
+namespace {
+
+using testing::MainWindowTest;
+
+ColumnDescriptors Columns(std::initializer_list<const char*> names) {
+  ColumnDescriptors columns;
+  for (const char* name : names) {
+    ColumnDescriptor d;
+    d.name = name;
+    columns.push_back(d);
+  }
+  return columns;
+}
+
+TEST(ResultGridTest, ResetAppendClearAndTheView) {
+  StringGrid grid;
+  CatalogStore store;
+  SharedValues shared;
+  ResultGrid sink(grid, store, shared);
+  const ColumnDescriptors columns = Columns({"id", "name", "note"});
+
+  sink.ResetResultGrid(columns);
+  EXPECT_EQ(grid.ColCount(), 4);
+  EXPECT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(sink.DataRowCount(), 0);
+  EXPECT_EQ(grid.GridRowNumber(), 1);
+  EXPECT_EQ(grid.Cell(0, 0), "");
+  EXPECT_EQ(grid.Cell(1, 0), "id");
+  EXPECT_EQ(grid.Cell(3, 0), "note");
+
+  QSignalSpy inserted(grid.model(), &QAbstractItemModel::rowsInserted);
+  sink.AppendGridRow(columns, {"1", "Rock", "<NULL>"});
+  sink.AppendGridRow(columns, {"2", "Jazz", ""});
+  // The rows are in the grid at once; the view learns of them in one batch.
+  EXPECT_EQ(grid.RowCount(), 4);
+  EXPECT_EQ(sink.DataRowCount(), 2);
+  EXPECT_EQ(grid.GridRowNumber(), 3);
+  EXPECT_EQ(grid.Cell(0, 1), "1");
+  EXPECT_EQ(grid.Cell(2, 1), "Rock");
+  EXPECT_EQ(grid.Cell(3, 1), "<NULL>");
+  EXPECT_EQ(grid.Cell(0, 2), "2");
+  EXPECT_EQ(grid.Cell(0, 3), "");  // the trailing empty row
+  EXPECT_EQ(inserted.count(), 0);
+  EXPECT_EQ(grid.model()->rowCount(), 1);
+  grid.FlushRows();
+  ASSERT_EQ(inserted.count(), 1);
+  EXPECT_EQ(grid.model()->rowCount(), 3);
+  EXPECT_EQ(grid.model()->columnCount(), 3);
+  EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "name");
+  EXPECT_EQ(grid.model()->headerData(1, Qt::Vertical).toString(), "2");
+  EXPECT_EQ(grid.model()->data(grid.model()->index(0, 1)).toString(), "Rock");
+  EXPECT_EQ(grid.model()->data(grid.model()->index(2, 1)).toString(), "");
+  grid.FlushRows();
+  EXPECT_EQ(inserted.count(), 1);  // nothing new, nothing announced
+
+  // The next grid page: the header stays, numbering restarts.
+  sink.ClearDataRows();
+  EXPECT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(grid.Cell(2, 0), "name");
+  EXPECT_EQ(grid.Cell(2, 1), "");
+  sink.AppendGridRow(columns, {"3", "Blues", "x"});
+  grid.FlushRows();
+  EXPECT_EQ(grid.Cell(0, 1), "1");
+  EXPECT_EQ(grid.Cell(2, 1), "Blues");
+  EXPECT_EQ(grid.model()->rowCount(), 2);
+
+  // Another table: fewer columns, no old cells left.
+  sink.ResetResultGrid(Columns({"k"}));
+  EXPECT_EQ(grid.ColCount(), 2);
+  EXPECT_EQ(grid.Cell(1, 0), "k");
+  EXPECT_EQ(grid.Cell(2, 0), "");
+  EXPECT_EQ(grid.Cell(1, 1), "");
+  EXPECT_EQ(grid.model()->rowCount(), 1);
+
+  // A row with more values than columns keeps the columns there are.
+  sink.AppendGridRow(columns, {"a", "b"});
+  EXPECT_EQ(grid.Cell(1, 1), "a");
+  EXPECT_EQ(grid.Cell(2, 1), "");
+}
+
+TEST(ResultGridTest, ColumnWidthsStayAcrossTables) {
+  StringGrid grid;
+  grid.SetColWidth(0, 64);
+  grid.SetColWidth(1, 103);
+  grid.SetColWidth(4, 136);
+  CatalogStore store;
+  SharedValues shared;
+  ResultGrid sink(grid, store, shared);
+  sink.ResetResultGrid(Columns({"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(grid.ColWidth(0), 64);
+  EXPECT_EQ(grid.ColWidth(1), 103);
+  EXPECT_EQ(grid.ColWidth(2), 64);  // the default
+  EXPECT_EQ(grid.ColWidth(4), 136);
+  EXPECT_EQ(grid.ColWidth(6), 64);
+  grid.horizontalHeader()->resizeSection(1, 200);  // the user drags column 2
+  sink.ResetResultGrid(Columns({"a", "b", "c"}));
+  sink.ResetResultGrid(Columns({"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(grid.ColWidth(1), 103);
+  EXPECT_EQ(grid.ColWidth(2), 200);
+  EXPECT_EQ(grid.ColWidth(4), 136);
+}
+
+TEST(ResultGridTest, SelectionCopiesAsTabSeparatedText) {
+  StringGrid grid;
+  CatalogStore store;
+  SharedValues shared;
+  ResultGrid sink(grid, store, shared);
+  const ColumnDescriptors columns = Columns({"id", "name", "city"});
+  sink.ResetResultGrid(columns);
+  sink.AppendGridRow(columns, {"1", "Anna", "Oslo"});
+  sink.AppendGridRow(columns, {"2", "Bo", "<NULL>"});
+  sink.AppendGridRow(columns, {"3", "Cy", "Rome"});
+  grid.FlushRows();
+  grid.show();
+  QItemSelectionModel* selection = grid.selectionModel();
+  selection->select(QItemSelection(grid.model()->index(0, 1), grid.model()->index(1, 2)),
+                    QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(grid.SelectionText(), "Anna\tOslo\nBo\t<NULL>\n");
+
+  grid.setFocus();
+  QApplication::clipboard()->clear();
+  QTest::keySequence(&grid, QKeySequence::Copy);
+  EXPECT_EQ(QApplication::clipboard()->text(), "Anna\tOslo\nBo\t<NULL>\n");
+
+  selection->clearSelection();
+  EXPECT_EQ(grid.SelectionText(), "");
+}
+
+// A catalog as a 2000 scan leaves it, without files.
+void FillCatalog(AppState& state) {
+  const char* objects[][2] = {{"sysobjects", "S "}, {"zeta", "U "}, {"Alpha", "U "}, {"v_all", "V "},
+                              {"beta", "U "},       {"Alpha", "U "}};
+  int32_t id = 1;
+  for (const auto& o : objects) {
+    ObjectRow row;
+    row.name = o[0];
+    row.xtype = o[1];
+    row.id = id++;
+    state.store.ObjectRows.push_back(row);
+  }
+  state.shared.SqlVersion = "SQL2000";
+}
+
+std::vector<QString> Children(const QTreeWidgetItem* top) {
+  std::vector<QString> names;
+  for (int i = 0; i < top->childCount(); ++i) names.push_back(top->child(i)->text(0));
+  return names;
+}
+
+TEST_F(MainWindowTest, UserTableFilterSortsAndRestores) {
+  const char* saved = std::setlocale(LC_COLLATE, nullptr);
+  const std::string before = saved != nullptr ? saved : "C";
+  std::setlocale(LC_COLLATE, "C");  // byte order: capitals first, case matters
+  FillCatalog(state);
+
+  // No catalog listed yet: the childless root stays, a new one comes first.
+  form->CheckBox1->click();
+  ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
+  EXPECT_EQ(Children(form->TreeView1->topLevelItem(0)),
+            (std::vector<QString>{"Alpha", "Alpha", "beta", "zeta"}));
+  EXPECT_EQ(form->TreeView1->topLevelItem(1)->childCount(), 0);
+
+  // A root with children is replaced.
+  form->CheckBox1->click();
+  ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
+  EXPECT_EQ(Children(form->TreeView1->topLevelItem(0)),
+            (std::vector<QString>{"Alpha", "Alpha", "beta", "sysobjects", "v_all", "zeta"}));
+  std::setlocale(LC_COLLATE, before.c_str());
+}
+
+TEST_F(MainWindowTest, SelectingANodeShowsTheLastEntryOfItsName) {
+  FillCatalog(state);
+  form->Edit4->setText("77");
+  form->CheckBox1->click();
+  form->Button2->setEnabled(true);  // as after a scan
+  QTreeWidgetItem* top = form->TreeView1->topLevelItem(0);
+  form->TreeView1->setCurrentItem(top->child(0));  // "Alpha", stored twice
+  EXPECT_EQ(form->Label8->text(), "Alpha");
+  EXPECT_EQ(form->Edit3->text(), "U ");
+  EXPECT_EQ(form->Edit4->text(), "6");
+  EXPECT_TRUE(form->Button2->isEnabled());  // enabled again after the read
+  // The root is read as the object of its name when the catalog has one.
+  form->TreeView1->setCurrentItem(top);
+  EXPECT_EQ(form->Label8->text(), "sysobjects");
+  EXPECT_EQ(form->Edit4->text(), "1") << "an object named sysobjects is in the catalog";
+}
+
+TEST_F(MainWindowTest, UserTableClickDuringACommandIsIgnored) {
+  FillCatalog(state);
+  form->RunCommand([&] {
+    form->CheckBox1->click();
+    form->host().PumpMessages();
+  });
+  EXPECT_FALSE(form->CheckBox1->isChecked());
+  EXPECT_EQ(form->TreeView1->topLevelItemCount(), 1);
+  EXPECT_EQ(form->TreeView1->topLevelItem(0)->childCount(), 0);
+}
+
+TEST_F(MainWindowTest, ReadWithABadIdEndsInAnErrorBoxAndTheTreeStillWorks) {
+  form->Button2->setEnabled(true);
+  state.shared.SqlVersion = "SQL2000";
+  form->Edit3->setText("U ");
+  form->Edit4->setText("12x");
+  form->RunCommand([&] { form->Button2Click(); });
+  ASSERT_EQ(dialogs.calls.size(), 1u);
+  EXPECT_EQ(dialogs.calls[0].kind, "Error");
+  EXPECT_TRUE(form->Button2->isEnabled());
+}
+
+}  // namespace
+}  // namespace kelvaro
