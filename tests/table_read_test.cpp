@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -127,6 +128,24 @@ TEST(RowOutputTest, SinkWritesHeaderAndRowsOneLineEachUpToTheLimit) {
   ::close(fds[0]);
 
   ASSERT_EQ(::pipe(fds), 0);
+  // A row larger than the whole block still goes out in one piece (to a
+  // file: a pipe nobody reads yet would not take it).
+  {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      OutputBuffer output(::fileno(file), 8);
+      const std::string wide(100000, 'w');
+      RowTextSink wideSink(RowFormat::kCsv, output);
+      wideSink.AppendGridRow(columns, {wide, wide, wide});
+      EXPECT_TRUE(output.pending().empty());
+      EXPECT_EQ(output.bytesWritten(), 300003);
+    }
+    EXPECT_EQ(std::ftell(file), 300003);
+    std::fclose(file);
+  }
+
+  ASSERT_EQ(::pipe(fds), 0);
   {
     OutputBuffer output(fds[1]);
     RowTextSink sink(RowFormat::kTsv, output);
@@ -145,12 +164,13 @@ TEST(RowOutputTest, FailedWriteIsReportedAndNotRetried) {
   ::close(fds[0]);  // nobody reads: writing gets EPIPE (SIGPIPE ignored here)
   signal(SIGPIPE, SIG_IGN);
   OutputBuffer output(fds[1], 4);
-  output.text() = "some bytes";
+  output.Append("some bytes");
   EXPECT_FALSE(output.Flush());
   EXPECT_TRUE(output.failed());
-  output.text() = "more";
+  output.Append("more");
   EXPECT_FALSE(output.Flush());
-  EXPECT_TRUE(output.text().empty());
+  EXPECT_TRUE(output.pending().empty());
+  EXPECT_EQ(output.bytesWritten(), 0);
   ::close(fds[1]);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "catalog/value_decoder.h"
 
@@ -21,20 +22,28 @@ constexpr std::array<bool, 256> kCsvSpecial = MakeByteSet(",\"\r\n");
 constexpr std::array<bool, 256> kTsvSpecial = MakeByteSet("\\\t\r\n");
 
 size_t FirstSpecial(std::string_view value, const std::array<bool, 256>& set) {
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (set[uint8_t(value[i])]) return i;
+  const char* data = value.data();
+  const size_t n = value.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (set[uint8_t(data[i])]) return i;
   }
-  return value.size();
+  return n;
 }
 
-void AppendQuoted(std::string_view value, size_t from, std::string& out) {
-  out += '"';
-  out.append(value.data(), from);
-  for (size_t i = from; i < value.size(); ++i) {
-    if (value[i] == '"') out += '"';
-    out += value[i];
-  }
-  out += '"';
+char* Copy(const char* data, size_t n, char* p) {
+  std::memcpy(p, data, n);
+  return p + n;
+}
+
+// Room a field can take in the worst case (every byte doubled, two quotes).
+size_t FieldRoom(std::string_view value) { return 2 * value.size() + 2; }
+
+template <char* (*Write)(std::string_view, char*)>
+void AppendWith(std::string_view value, std::string& out) {
+  const size_t start = out.size();
+  out.resize(start + FieldRoom(value));
+  char* end = Write(value, out.data() + start);
+  out.resize(size_t(end - out.data()));
 }
 
 }  // namespace
@@ -51,51 +60,72 @@ bool ParseRowFormat(std::string_view text, RowFormat& format) {
   return false;
 }
 
-void AppendCsvHeaderField(std::string_view name, std::string& out) {
+char* WriteCsvHeaderField(std::string_view name, char* p) {
   if (name.empty()) {
-    out += "\"\"";
-    return;
+    p[0] = '"';
+    p[1] = '"';
+    return p + 2;
   }
   const size_t special = FirstSpecial(name, kCsvSpecial);
-  if (special == name.size()) {
-    out.append(name);
-  } else {
-    AppendQuoted(name, special, out);
+  if (special == name.size()) return Copy(name.data(), name.size(), p);
+  *p++ = '"';
+  p = Copy(name.data(), special, p);
+  for (size_t i = special; i < name.size(); ++i) {
+    if (name[i] == '"') *p++ = '"';
+    *p++ = name[i];
   }
+  *p++ = '"';
+  return p;
 }
 
-void AppendCsvField(std::string_view value, std::string& out) {
-  if (value == kAbsentValueText) return;  // NULL: the empty unquoted field
-  AppendCsvHeaderField(value, out);
+char* WriteCsvField(std::string_view value, char* p) {
+  if (value == kAbsentValueText) return p;  // NULL: the empty unquoted field
+  return WriteCsvHeaderField(value, p);
 }
 
-void AppendTsvField(std::string_view value, std::string& out) {
-  size_t special = FirstSpecial(value, kTsvSpecial);
-  out.append(value.data(), special);
+char* WriteTsvField(std::string_view value, char* p) {
+  const size_t special = FirstSpecial(value, kTsvSpecial);
+  p = Copy(value.data(), special, p);
   for (size_t i = special; i < value.size(); ++i) {
     switch (value[i]) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += value[i]; break;
+      case '\\': *p++ = '\\'; *p++ = '\\'; break;
+      case '\t': *p++ = '\\'; *p++ = 't'; break;
+      case '\n': *p++ = '\\'; *p++ = 'n'; break;
+      case '\r': *p++ = '\\'; *p++ = 'r'; break;
+      default: *p++ = value[i]; break;
     }
   }
+  return p;
 }
 
-OutputBuffer::OutputBuffer(int fd, size_t capacity) : fd_(fd), capacity_(capacity == 0 ? 1 : capacity) {
-  buffer_.reserve(capacity_ + 64 * 1024);
-}
+void AppendCsvHeaderField(std::string_view name, std::string& out) { AppendWith<WriteCsvHeaderField>(name, out); }
+void AppendCsvField(std::string_view value, std::string& out) { AppendWith<WriteCsvField>(value, out); }
+void AppendTsvField(std::string_view value, std::string& out) { AppendWith<WriteTsvField>(value, out); }
+
+OutputBuffer::OutputBuffer(int fd, size_t capacity)
+    : fd_(fd), capacity_(capacity == 0 ? 1 : capacity), data_(new char[capacity_ + 64 * 1024]),
+      size_(capacity_ + 64 * 1024) {}
 
 OutputBuffer::~OutputBuffer() { Flush(); }
 
+void OutputBuffer::Grow(size_t n) {
+  if (used_ > 0) Flush();
+  if (size_ - used_ >= n) return;
+  // One row larger than the whole block: a block that holds it.
+  std::unique_ptr<char[]> bigger(new char[used_ + n]);
+  std::memcpy(bigger.get(), data_.get(), used_);
+  data_ = std::move(bigger);
+  size_ = used_ + n;
+}
+
+void OutputBuffer::Append(std::string_view bytes) {
+  char* p = Reserve(bytes.size());
+  Advance(Copy(bytes.data(), bytes.size(), p));
+}
+
 bool OutputBuffer::Flush() {
-  if (failed_) {
-    buffer_.clear();
-    return false;
-  }
-  const char* p = buffer_.data();
-  size_t left = buffer_.size();
+  const char* p = data_.get();
+  size_t left = failed_ ? 0 : used_;
   while (left > 0) {
     const ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
@@ -107,22 +137,25 @@ bool OutputBuffer::Flush() {
     left -= size_t(n);
     written_ += n;
   }
-  buffer_.clear();
+  used_ = 0;
   return !failed_;
 }
 
 void RowTextSink::WriteHeader(const ColumnDescriptors& columns) {
-  std::string& out = output_.text();
+  size_t room = 1;
+  for (const ColumnDescriptor& c : columns) room += FieldRoom(c.name) + 1;
+  char* p = output_.Reserve(room);
   for (size_t c = 0; c < columns.size(); ++c) {
     if (format_ == RowFormat::kCsv) {
-      if (c > 0) out += ',';
-      AppendCsvHeaderField(columns[c].name, out);
+      if (c > 0) *p++ = ',';
+      p = WriteCsvHeaderField(columns[c].name, p);
     } else {
-      if (c > 0) out += '\t';
-      AppendTsvField(columns[c].name, out);
+      if (c > 0) *p++ = '\t';
+      p = WriteTsvField(columns[c].name, p);
     }
   }
-  out += '\n';
+  *p++ = '\n';
+  output_.Advance(p);
   output_.Commit();
 }
 
@@ -133,20 +166,23 @@ void RowTextSink::AppendGridRow(const ColumnDescriptors&, const RowValues& value
     ++dropped_;
     return;
   }
-  std::string& out = output_.text();
   const size_t count = values.size();
+  size_t room = 1;
+  for (const std::string& v : values) room += FieldRoom(v) + 1;
+  char* p = output_.Reserve(room);
   if (format_ == RowFormat::kCsv) {
     for (size_t c = 0; c < count; ++c) {
-      if (c > 0) out += ',';
-      AppendCsvField(values[c], out);
+      if (c > 0) *p++ = ',';
+      p = WriteCsvField(values[c], p);
     }
   } else {
     for (size_t c = 0; c < count; ++c) {
-      if (c > 0) out += '\t';
-      AppendTsvField(values[c], out);
+      if (c > 0) *p++ = '\t';
+      p = WriteTsvField(values[c], p);
     }
   }
-  out += '\n';
+  *p++ = '\n';
+  output_.Advance(p);
   ++rows_;
   output_.Commit();
 }

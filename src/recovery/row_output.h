@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,11 +37,16 @@ bool ParseRowFormat(std::string_view text, RowFormat& format);
 void AppendCsvField(std::string_view value, std::string& out);
 void AppendCsvHeaderField(std::string_view name, std::string& out);
 void AppendTsvField(std::string_view value, std::string& out);
+// The same written at `p`, which has room for 2 * value.size() + 2 bytes;
+// each returns the end of what it wrote.
+char* WriteCsvField(std::string_view value, char* p);
+char* WriteCsvHeaderField(std::string_view name, char* p);
+char* WriteTsvField(std::string_view value, char* p);
 
-// A write buffer on a file descriptor. Append collects bytes and writes them
-// in blocks of `capacity` bytes or more; Flush writes what is collected.
-// Short writes and EINTR are retried; after a failed write (a closed pipe, a
-// full disk) everything further is dropped and failed() is true. The
+// A write buffer on a file descriptor. Bytes collect in one block and are
+// written once the block holds `capacity` bytes or more (Commit), or on
+// Flush. Short writes and EINTR are retried; after a failed write (a closed
+// pipe, a full disk) everything further is dropped and failed() is true. The
 // destructor flushes. The descriptor is not closed. Not thread-safe.
 class OutputBuffer {
  public:
@@ -49,20 +55,32 @@ class OutputBuffer {
   OutputBuffer(const OutputBuffer&) = delete;
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-  // The buffer to append to; call Commit() after appending.
-  std::string& text() { return buffer_; }
+  // Room for `n` more bytes: write up to n bytes at the returned pointer,
+  // then hand the end of what was written to Advance.
+  char* Reserve(size_t n) {
+    if (size_ - used_ < n) Grow(n);
+    return data_.get() + used_;
+  }
+  void Advance(char* end) { used_ = size_t(end - data_.get()); }
+  void Append(std::string_view bytes);
   // Writes the collected bytes once they reach the capacity.
   void Commit() {
-    if (buffer_.size() >= capacity_) Flush();
+    if (used_ >= capacity_) Flush();
   }
   bool Flush();
+  // The bytes collected and not yet written.
+  std::string_view pending() const { return {data_.get(), used_}; }
   bool failed() const { return failed_; }
   int64_t bytesWritten() const { return written_; }
 
  private:
+  void Grow(size_t n);
+
   int fd_;
   size_t capacity_;
-  std::string buffer_;
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;  // allocated bytes
+  size_t used_ = 0;  // collected bytes
   bool failed_ = false;
   int64_t written_ = 0;
 };
