@@ -2,14 +2,92 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "app/system_text.h"
 
 namespace kelvaro {
 namespace {
-const std::string kEmpty;
-const std::vector<std::string> kNoCells;
+
+uint32_t LoadU32(const char* at) {
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+void StoreU32(char* at, uint32_t v) { std::memcpy(at, &v, 4); }
+
 }  // namespace
+
+// --- PackedRow ---
+
+size_t PackedRow::size() const { return bytes_.size() < 4 ? 0 : LoadU32(bytes_.data()); }
+
+std::string_view PackedRow::cell(size_t c) const {
+  const size_t n = size();
+  if (c >= n) return {};
+  const char* ends = bytes_.data() + 4;
+  const char* text = ends + 4 * n;
+  const uint32_t begin = c == 0 ? 0 : LoadU32(ends + 4 * (c - 1));
+  return std::string_view(text + begin, LoadU32(ends + 4 * c) - begin);
+}
+
+void PackedRow::Assign(std::string_view first, const std::vector<std::string>& values, size_t width) {
+  const size_t n = std::min(values.size() + 1, width);
+  if (n == 0) {
+    Clear();
+    return;
+  }
+  size_t textBytes = first.size();
+  for (size_t c = 1; c < n; ++c) textBytes += values[c - 1].size();
+  bytes_.resize(4 + 4 * n + textBytes);
+  char* out = bytes_.data();
+  StoreU32(out, uint32_t(n));
+  char* ends = out + 4;
+  char* text = ends + 4 * n;
+  uint32_t at = 0;
+  std::memcpy(text, first.data(), first.size());
+  at += uint32_t(first.size());
+  StoreU32(ends, at);
+  for (size_t c = 1; c < n; ++c) {
+    const std::string& v = values[c - 1];
+    std::memcpy(text + at, v.data(), v.size());
+    at += uint32_t(v.size());
+    StoreU32(ends + 4 * c, at);
+  }
+}
+
+void PackedRow::Build(const std::vector<std::string_view>& cells) {
+  size_t textBytes = 0;
+  for (std::string_view c : cells) textBytes += c.size();
+  std::string bytes(4 + 4 * cells.size() + textBytes, '\0');
+  StoreU32(bytes.data(), uint32_t(cells.size()));
+  char* ends = bytes.data() + 4;
+  char* text = ends + 4 * cells.size();
+  uint32_t at = 0;
+  for (size_t c = 0; c < cells.size(); ++c) {
+    std::memcpy(text + at, cells[c].data(), cells[c].size());
+    at += uint32_t(cells[c].size());
+    StoreU32(ends + 4 * c, at);
+  }
+  bytes_.swap(bytes);
+}
+
+void PackedRow::Set(size_t c, std::string_view text) {
+  std::vector<std::string_view> cells;
+  const size_t n = std::max(size(), c + 1);
+  cells.reserve(n);
+  for (size_t i = 0; i < n; ++i) cells.push_back(i == c ? text : cell(i));
+  Build(cells);  // builds a new buffer before the old one (the views' bytes) goes
+}
+
+void PackedRow::Truncate(size_t width) {
+  if (size() <= width) return;
+  std::vector<std::string_view> cells;
+  for (size_t i = 0; i < width; ++i) cells.push_back(cell(i));
+  Build(cells);
+}
+
+// --- GridModel ---
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent), firstDirty_(INT_MAX) {}
 
@@ -31,40 +109,23 @@ void GridModel::SetColCount(int cols) {
   if (cols == colCount_) return;
   beginResetModel();
   colCount_ = cols;
-  if (header_.size() > size_t(cols)) header_.resize(size_t(cols));
-  for (Cells& row : rows_) {
-    if (row.size() > size_t(cols)) row.resize(size_t(cols));
-  }
+  header_.Truncate(size_t(cols));
+  for (PackedRow& row : rows_) row.Truncate(size_t(cols));
   shownRows_ = static_cast<int>(rows_.size());
   firstDirty_ = INT_MAX;
   endResetModel();
 }
 
-const std::string& GridModel::Cell(int col, int row) const {
-  if (col < 0 || row < 0 || col >= colCount_ || row >= RowCount()) return kEmpty;
-  if (col == 0 && row == 0) return corner_;
-  const Cells& cells = row == 0 ? header_ : rows_[size_t(row - 1)];
-  return size_t(col) < cells.size() ? cells[size_t(col)] : kEmpty;
+std::string_view GridModel::Cell(int col, int row) const {
+  if (col < 0 || row < 0 || col >= colCount_ || row >= RowCount()) return {};
+  return RowAt(row).cell(size_t(col));
 }
 
-const std::vector<std::string>& GridModel::Row(int row) const {
-  if (row == 0) return header_;
-  if (row < 0 || row >= RowCount()) return kNoCells;
-  return rows_[size_t(row - 1)];
-}
-
-void GridModel::SetCell(int col, int row, std::string text) {
+void GridModel::SetCell(int col, int row, std::string_view text) {
   if (col < 0 || row < 0 || col >= colCount_ || row >= RowCount()) return;
-  if (col == 0 && row == 0) {
-    corner_ = std::move(text);
-    return;
-  }
-  Cells& cells = row == 0 ? header_ : rows_[size_t(row - 1)];
-  if (cells.size() <= size_t(col)) {
-    if (text.empty()) return;
-    cells.resize(size_t(col) + 1);
-  }
-  cells[size_t(col)] = std::move(text);
+  PackedRow& cells = RowAt(row);
+  if (cells.size() <= size_t(col) && text.empty()) return;
+  cells.Set(size_t(col), text);
   if (row == 0) {
     if (col > 0) Q_EMIT headerDataChanged(Qt::Horizontal, col - 1, col - 1);
   } else if (row <= shownRows_) {
@@ -79,9 +140,8 @@ void GridModel::SetCell(int col, int row, std::string text) {
 
 void GridModel::ClearCells() {
   beginResetModel();
-  corner_.clear();
-  header_.clear();
-  for (Cells& row : rows_) Cells().swap(row);
+  header_.Clear();
+  for (PackedRow& row : rows_) row.Clear();
   shownRows_ = static_cast<int>(rows_.size());
   firstDirty_ = INT_MAX;
   endResetModel();
@@ -95,11 +155,7 @@ void GridModel::AppendGridRow(const std::vector<std::string>& values) {
   rows_.emplace_back();
   const int row = gridRowNumber_;
   if (row >= 1 && row < RowCount()) {
-    Cells& cells = rows_[size_t(row - 1)];
-    const size_t width = std::min(values.size() + 1, size_t(colCount_));
-    cells.resize(width);
-    cells[0] = std::to_string(row);
-    for (size_t c = 1; c < width; ++c) cells[c] = values[c - 1];
+    rows_[size_t(row - 1)].Assign(std::to_string(row), values, size_t(colCount_));
     MarkChanged(row);
   }
   ++gridRowNumber_;
@@ -123,15 +179,19 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : colCount_ - 1; }
 
+namespace {
+QString Display(std::string_view text) { return FromSystem(text); }
+}  // namespace
+
 QVariant GridModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return QVariant();
-  return FromSystem(Cell(index.column() + 1, index.row() + 1));
+  return Display(Cell(index.column() + 1, index.row() + 1));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return QVariant();
-  if (orientation == Qt::Horizontal) return FromSystem(Cell(section + 1, 0));
-  return FromSystem(Cell(0, section + 1));
+  if (orientation == Qt::Horizontal) return Display(Cell(section + 1, 0));
+  return Display(Cell(0, section + 1));
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {

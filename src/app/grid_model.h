@@ -5,9 +5,10 @@
 // Cells are (col, row), both from 0; row 0 is the header row and column 0 the
 // fixed first column. RowCount and ColCount include them. Cell texts are held
 // as the core gives them (system code page bytes) and turned into QString only
-// when the view draws a cell. Data rows are vectors of texts; a row shorter
-// than ColCount reads "" for the cells it lacks, so empty rows (the trailing
-// row of a result grid) cost no cell storage.
+// when the view draws a cell. A data row is packed into one buffer (its cell
+// ends, then its texts: one allocation per row, however many columns); a row
+// shorter than ColCount reads "" for the cells it lacks, so empty rows (the
+// trailing row of a result grid) cost no cell storage.
 //
 // The view sees row 0 as its horizontal header, column 0 as its vertical
 // header, and cell (c, r) for c, r >= 1 as its item (r - 1, c - 1).
@@ -22,9 +23,31 @@
 #include <QAbstractTableModel>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvaro {
+
+// The cells of one grid row in one string: the cell count n (uint32), the
+// end offset of each cell's text (n x uint32, counted from the first text
+// byte), then the texts one after the other.
+class PackedRow {
+ public:
+  size_t size() const;
+  // "" past the last cell.
+  std::string_view cell(size_t c) const;
+  // Cell 0 = `first`, cells 1.. = values[0..], at most `width` cells.
+  void Assign(std::string_view first, const std::vector<std::string>& values, size_t width);
+  // Sets cell c (the row grows to c + 1 cells when shorter).
+  void Set(size_t c, std::string_view text);
+  // Keeps the first `width` cells.
+  void Truncate(size_t width);
+  void Clear() { std::string().swap(bytes_); }
+
+ private:
+  void Build(const std::vector<std::string_view>& cells);
+  std::string bytes_;
+};
 
 class GridModel final : public QAbstractTableModel {
  public:
@@ -37,13 +60,11 @@ class GridModel final : public QAbstractTableModel {
   void SetColCount(int cols);
 
   // The empty text outside the grid; writes outside the grid are dropped.
-  const std::string& Cell(int col, int row) const;
-  void SetCell(int col, int row, std::string text);
+  // A returned text stays valid until the cell's row changes.
+  std::string_view Cell(int col, int row) const;
+  void SetCell(int col, int row, std::string_view text);
   // Empties every cell, the fixed ones included; the counts stay.
   void ClearCells();
-
-  // Row r from column 0 on; an empty vector outside the grid.
-  const std::vector<std::string>& Row(int row) const;
 
   // The grid row the next appended row fills (1 after a reset).
   int32_t GridRowNumber() const { return gridRowNumber_; }
@@ -62,12 +83,12 @@ class GridModel final : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  using Cells = std::vector<std::string>;
   void MarkChanged(int row);
+  PackedRow& RowAt(int row) { return row == 0 ? header_ : rows_[size_t(row - 1)]; }
+  const PackedRow& RowAt(int row) const { return row == 0 ? header_ : rows_[size_t(row - 1)]; }
 
-  std::string corner_;
-  Cells header_;            // row 0, from column 0 on
-  std::vector<Cells> rows_;  // rows 1 .. RowCount - 1
+  PackedRow header_;             // row 0, from column 0 on (cell 0: the corner)
+  std::vector<PackedRow> rows_;  // rows 1 .. RowCount - 1
   int colCount_ = 1;
   int32_t gridRowNumber_ = 1;
   // The view knows rows 1 .. shownRows_ of the grid; rows from firstDirty_

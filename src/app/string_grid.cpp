@@ -24,6 +24,7 @@ StringGrid::StringGrid(QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setShowGrid(true);
   setWordWrap(false);
+  setTextElideMode(Qt::ElideNone);  // a long text is cut at the cell edge
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
   horizontalHeader()->setHighlightSections(false);

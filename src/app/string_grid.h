@@ -42,8 +42,9 @@ class StringGrid : public QTableView {
   // The empty text outside the grid; writes outside the grid are dropped.
   QString Cell(int col, int row) const;
   void SetCell(int col, int row, const QString& text);
-  const std::string& CellText(int col, int row) const { return model_ptr_->Cell(col, row); }
-  void SetCellText(int col, int row, std::string text) { model_ptr_->SetCell(col, row, std::move(text)); }
+  // Valid until the cell's row changes.
+  std::string_view CellText(int col, int row) const { return model_ptr_->Cell(col, row); }
+  void SetCellText(int col, int row, std::string_view text) { model_ptr_->SetCell(col, row, text); }
 
   void SetColWidth(int col, int width);
   int ColWidth(int col) const;

@@ -6,7 +6,7 @@
 
 namespace kelvaro {
 
-QString FromSystem(const std::string& text) {
+QString FromSystem(std::string_view text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 

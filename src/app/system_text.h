@@ -7,13 +7,14 @@
 
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace kelvaro {
 
 struct MessageTables;
 
 // System code page bytes to a QString.
-QString FromSystem(const std::string& text);
+QString FromSystem(std::string_view text);
 // A QString to system code page bytes (paths and typed texts for the core).
 std::string ToSystem(const QString& text);
 // Entry `index` of the active message table.

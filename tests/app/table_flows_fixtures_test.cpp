@@ -83,7 +83,7 @@ std::vector<std::string> Children(const QTreeWidgetItem* top) {
 
 std::vector<std::string> Header(const StringGrid& grid) {
   std::vector<std::string> header;
-  for (int c = 1; c < grid.ColCount(); ++c) header.push_back(grid.CellText(c, 0));
+  for (int c = 1; c < grid.ColCount(); ++c) header.emplace_back(grid.CellText(c, 0));
   return header;
 }
 
@@ -94,7 +94,7 @@ std::vector<RowValues> GridRows(const StringGrid& grid) {
   for (int r = 1; r < grid.RowCount() - 1; ++r) {
     EXPECT_EQ(grid.CellText(0, r), std::to_string(r));
     RowValues row;
-    for (int c = 1; c < grid.ColCount(); ++c) row.push_back(grid.CellText(c, r));
+    for (int c = 1; c < grid.ColCount(); ++c) row.emplace_back(grid.CellText(c, r));
     rows.push_back(row);
   }
   const int last = grid.RowCount() - 1;
