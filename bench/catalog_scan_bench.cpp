@@ -3,8 +3,9 @@
 // BM_CatalogScan runs the whole scan (mount with its directory pass, every
 // system table's page run with a trace line per page, the column conversion
 // and the object rows) on the largest fixture, and on a larger file made by
-// repeating that fixture's pages (every catalog page then appears many
-// times, so the catalog is that many times larger). BM_ReadFile reads the
+// repeating that fixture's pages other than the catalog's (the same catalog
+// in a file 64 times larger: the directory pass and the page selection
+// scale with the file, the catalog parse does not). BM_ReadFile reads the
 // same file sequentially in 1 MiB blocks, as `cat` does. The file is in the
 // page cache for both. Fixtures: $KELVARO_FIXTURES or the folder beside the
 // source tree.
@@ -39,8 +40,19 @@ std::string FixturesDir() {
 
 std::string FixtureFile() { return (std::filesystem::path(FixturesDir()) / kLargestFixture).string(); }
 
-// The fixture's pages repeated `copies` times into a temporary file (boot
-// page and version word included, so it mounts as the same version).
+// A data page of a 2008 catalog table as the scan selects them: type 1, type
+// flags 4, and (object id, index id) one of the tables the scan reads.
+bool IsCatalogPage(const uint8_t* page) {
+  if (page[1] != 1 || page[2] != 4) return false;
+  const int index = page[6] | (page[7] << 8);
+  const int object = page[24] | (page[25] << 8) | (page[26] << 16) | (page[27] << 24);
+  return (object == 41 && index == 1) || (object == 3 && index == 0) || (object == 5 && index == 0) ||
+         (object == 34 && index == 1) || (object == 7 && index == 0);
+}
+
+// The fixture, then its other pages repeated `copies` - 1 times, into a
+// temporary file (the boot page of the fixture comes first, so it mounts as
+// the same version).
 class RepeatedFile {
  public:
   explicit RepeatedFile(int copies) {
@@ -52,7 +64,16 @@ class RepeatedFile {
     dir_ = pattern;
     path_ = (dir_ / "repeated.mdf").string();
     std::ofstream out(path_, std::ios::binary);
-    for (int i = 0; i < copies; ++i) out.write(pages.data(), std::streamsize(pages.size()));
+    out.write(pages.data(), std::streamsize(pages.size()));
+    // The copies leave out the catalog's own pages, so the catalog stays that
+    // of the fixture (as in a large database, whose size is its tables').
+    const size_t count = pages.size() / kPageSize;
+    for (int i = 1; i < copies; ++i) {
+      for (size_t g = 0; g < count; ++g) {
+        const char* page = pages.data() + g * kPageSize;
+        if (!IsCatalogPage(reinterpret_cast<const uint8_t*>(page))) out.write(page, kPageSize);
+      }
+    }
   }
   ~RepeatedFile() {
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
@@ -125,7 +146,7 @@ void BM_ReadFile(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 
-// 1: the fixture itself (3.6 MiB); 64: its pages repeated 64 times (232 MiB).
+// 1: the fixture itself (3.6 MiB); 64: about 64 times its size.
 BENCHMARK(BM_CatalogScan)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
