@@ -21,15 +21,6 @@ constexpr std::array<bool, 256> MakeByteSet(std::string_view bytes) {
 constexpr std::array<bool, 256> kCsvSpecial = MakeByteSet(",\"\r\n");
 constexpr std::array<bool, 256> kTsvSpecial = MakeByteSet("\\\t\r\n");
 
-size_t FirstSpecial(std::string_view value, const std::array<bool, 256>& set) {
-  const char* data = value.data();
-  const size_t n = value.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (set[uint8_t(data[i])]) return i;
-  }
-  return n;
-}
-
 char* Copy(const char* data, size_t n, char* p) {
   std::memcpy(p, data, n);
   return p + n;
@@ -60,33 +51,57 @@ bool ParseRowFormat(std::string_view text, RowFormat& format) {
   return false;
 }
 
-char* WriteCsvHeaderField(std::string_view name, char* p) {
-  if (name.empty()) {
+namespace {
+
+// Copies `value` to `p` while looking for a byte of `set`; returns the end
+// of the copy, or null with `stop` at the first such byte (the bytes before
+// it are already at p).
+inline char* CopyUntil(std::string_view value, const std::array<bool, 256>& set, char* p, size_t& stop) {
+  const char* d = value.data();
+  const size_t n = value.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = d[i];
+    if (set[uint8_t(c)]) {
+      stop = i;
+      return nullptr;
+    }
+    p[i] = c;
+  }
+  return p + n;
+}
+
+inline char* CsvText(std::string_view value, char* p) {
+  if (value.empty()) {
     p[0] = '"';
     p[1] = '"';
     return p + 2;
   }
-  const size_t special = FirstSpecial(name, kCsvSpecial);
-  if (special == name.size()) return Copy(name.data(), name.size(), p);
-  *p++ = '"';
-  p = Copy(name.data(), special, p);
-  for (size_t i = special; i < name.size(); ++i) {
-    if (name[i] == '"') *p++ = '"';
-    *p++ = name[i];
+  size_t stop = 0;
+  if (char* end = CopyUntil(value, kCsvSpecial, p, stop)) return end;
+  // Quoted: move what was copied one place on, then double the quotes.
+  std::memmove(p + 1, p, stop);
+  p[0] = '"';
+  p += 1 + stop;
+  for (size_t i = stop; i < value.size(); ++i) {
+    if (value[i] == '"') *p++ = '"';
+    *p++ = value[i];
   }
   *p++ = '"';
   return p;
 }
 
-char* WriteCsvField(std::string_view value, char* p) {
-  if (value == kAbsentValueText) return p;  // NULL: the empty unquoted field
-  return WriteCsvHeaderField(value, p);
+inline char* CsvValue(std::string_view value, char* p) {
+  // NULL: the empty unquoted field.
+  if (value.size() == kAbsentValueText.size() && std::memcmp(value.data(), kAbsentValueText.data(), value.size()) == 0)
+    return p;
+  return CsvText(value, p);
 }
 
-char* WriteTsvField(std::string_view value, char* p) {
-  const size_t special = FirstSpecial(value, kTsvSpecial);
-  p = Copy(value.data(), special, p);
-  for (size_t i = special; i < value.size(); ++i) {
+inline char* TsvValue(std::string_view value, char* p) {
+  size_t stop = 0;
+  if (char* end = CopyUntil(value, kTsvSpecial, p, stop)) return end;
+  p += stop;
+  for (size_t i = stop; i < value.size(); ++i) {
     switch (value[i]) {
       case '\\': *p++ = '\\'; *p++ = '\\'; break;
       case '\t': *p++ = '\\'; *p++ = 't'; break;
@@ -97,6 +112,12 @@ char* WriteTsvField(std::string_view value, char* p) {
   }
   return p;
 }
+
+}  // namespace
+
+char* WriteCsvHeaderField(std::string_view name, char* p) { return CsvText(name, p); }
+char* WriteCsvField(std::string_view value, char* p) { return CsvValue(value, p); }
+char* WriteTsvField(std::string_view value, char* p) { return TsvValue(value, p); }
 
 void AppendCsvHeaderField(std::string_view name, std::string& out) { AppendWith<WriteCsvHeaderField>(name, out); }
 void AppendCsvField(std::string_view value, std::string& out) { AppendWith<WriteCsvField>(value, out); }
@@ -173,12 +194,12 @@ void RowTextSink::AppendGridRow(const ColumnDescriptors&, const RowValues& value
   if (format_ == RowFormat::kCsv) {
     for (size_t c = 0; c < count; ++c) {
       if (c > 0) *p++ = ',';
-      p = WriteCsvField(values[c], p);
+      p = CsvValue(values[c], p);
     }
   } else {
     for (size_t c = 0; c < count; ++c) {
       if (c > 0) *p++ = '\t';
-      p = WriteTsvField(values[c], p);
+      p = TsvValue(values[c], p);
     }
   }
   *p++ = '\n';
