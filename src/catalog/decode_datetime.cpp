@@ -81,7 +81,7 @@ bool AppendSmallDateTime(ByteView value, std::string& out) {
   *p++ = ':';
   p = WriteTwoDigit(minutes % 60, p);
   std::memcpy(p, ":00", 3);
-  out.append(text, p + 3);
+  out.append(text, size_t(p + 3 - text));
   return true;
 }
 
@@ -111,7 +111,7 @@ bool AppendDateTime(ByteView value, std::string& out) {
   p[1] = char('0' + milli / 100);
   p[2] = char('0' + milli / 10 % 10);
   p[3] = char('0' + milli % 10);
-  out.append(text, p + 4);
+  out.append(text, size_t(p + 4 - text));
   return true;
 }
 
@@ -126,7 +126,8 @@ bool AppendTime(ByteView value, int32_t length, int32_t scale, std::string& out)
   TimePart part;
   if (!ReadTimePart(value.data, length, scale, part)) return false;
   char text[kTextRoom];
-  out.append(text, WriteTimeText(part.seconds, part.fraction, part.scale, text));
+  const char* end = WriteTimeText(part.seconds, part.fraction, part.scale, text);
+  out.append(text, size_t(end - text));
   return true;
 }
 
@@ -137,7 +138,8 @@ bool AppendDateTime2(ByteView value, int32_t length, int32_t scale, std::string&
   char text[kTextRoom];
   char* p = WriteCalendarDate(LoadU24(value.data + length - 3), text);
   *p++ = ' ';
-  out.append(text, WriteTimeText(part.seconds, part.fraction, part.scale, p));
+  const char* end = WriteTimeText(part.seconds, part.fraction, part.scale, p);
+  out.append(text, size_t(end - text));
   return true;
 }
 
@@ -170,7 +172,7 @@ bool AppendDateTimeOffset(ByteView value, int32_t length, int32_t scale, std::st
   p = WriteTwoDigit(uint64_t(magnitude / 60), p);
   *p++ = ':';
   p = WriteTwoDigit(uint64_t(magnitude % 60), p);
-  out.append(text, p);
+  out.append(text, size_t(p - text));
   return true;
 }
 

@@ -74,7 +74,7 @@ template <typename T>
 void AppendInteger(T value, std::string& out) {
   char buffer[24];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, r.ptr);
+  out.append(buffer, size_t(r.ptr - buffer));
 }
 
 // The first `length` bytes of `value`, or nothing when fewer are given.

@@ -224,14 +224,14 @@ void AppendMoney(int64_t units, std::string& out) {
     }
     p += places;
   }
-  out.append(text, p);
+  out.append(text, size_t(p - text));
 }
 
 void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {
   char buffer[24];
   if (high == 0) {
     auto r = std::to_chars(buffer, buffer + sizeof buffer, low);
-    out.append(buffer, r.ptr);
+    out.append(buffer, size_t(r.ptr - buffer));
     return;
   }
   // Chunks of 19 digits from the right; 2^128 has 39 digits.
@@ -244,7 +244,7 @@ void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {
     x /= kChunk;
   }
   auto r = std::to_chars(buffer, buffer + sizeof buffer, chunks[n - 1]);
-  out.append(buffer, r.ptr);
+  out.append(buffer, size_t(r.ptr - buffer));
   for (int i = n - 2; i >= 0; --i) {
     char padded[19];
     uint64_t v = chunks[i];
@@ -292,7 +292,8 @@ char* WriteCalendarDate(int64_t days, char* p) {
 
 void AppendCalendarDate(int64_t days, std::string& out) {
   char text[kCalendarDateRoom];
-  out.append(text, WriteCalendarDate(days, text));
+  const char* end = WriteCalendarDate(days, text);
+  out.append(text, size_t(end - text));
 }
 
 char* WriteTwoDigit(uint64_t value, char* p) {
@@ -306,7 +307,8 @@ char* WriteTwoDigit(uint64_t value, char* p) {
 
 void AppendTwoDigit(uint64_t value, std::string& out) {
   char text[kTwoDigitRoom];
-  out.append(text, WriteTwoDigit(value, text));
+  const char* end = WriteTwoDigit(value, text);
+  out.append(text, size_t(end - text));
 }
 
 }  // namespace kelvaro
