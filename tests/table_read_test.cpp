@@ -43,6 +43,11 @@ TEST(RowOutputTest, CsvFieldsFollowRfc4180) {
       {"<NULL> ", "<NULL> "},    // only the exact NULL text is NULL
       {"tab\there", "tab\there"},
       {" lead", " lead"},
+      // Past the first eight bytes (copied a word at a time).
+      {"a long value, with a comma", "\"a long value, with a comma\""},
+      {"0123456789abcdef\"", "\"0123456789abcdef\"\"\""},
+      {"01234567\n", "\"01234567\n\""},
+      {"0123456789abcdefghijklmnop", "0123456789abcdefghijklmnop"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -66,6 +71,8 @@ TEST(RowOutputTest, TsvFieldsEscapeLikeCopyText) {
       {"a\nb\rc", "a\\nb\\rc"},
       {"C:\\dir", "C:\\\\dir"},
       {"q\"uote,comma", "q\"uote,comma"},
+      {"C:\\Program Files\\kelvaro\tend", "C:\\\\Program Files\\\\kelvaro\\tend"},
+      {"0123456789abcdef\r", "0123456789abcdef\\r"},
   };
   for (const Case& c : cases) {
     std::string out;
