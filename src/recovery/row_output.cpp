@@ -53,36 +53,13 @@ bool ParseRowFormat(std::string_view text, RowFormat& format) {
 
 namespace {
 
-// Eight bytes at a time: true when any byte of `word` equals `byte`
-// (the classic zero-byte test on word XOR byte pattern).
-inline bool HasByte(uint64_t word, uint8_t byte) {
-  const uint64_t x = word ^ (0x0101010101010101ull * byte);
-  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-}
-
-// The four bytes that need care in either form.
-template <char A, char B, char C, char D>
-inline bool HasAnyOf(uint64_t word) {
-  return HasByte(word, uint8_t(A)) || HasByte(word, uint8_t(B)) || HasByte(word, uint8_t(C)) ||
-         HasByte(word, uint8_t(D));
-}
-
-// Copies `value` to `p` while looking for a byte of `set` (the four bytes
-// A..D); returns the end of the copy, or null with `stop` at the first such
-// byte (the bytes before it are already at p). Whole words without any of
-// the bytes are copied eight at a time.
-template <char A, char B, char C, char D>
+// Copies `value` to `p` while looking for a byte of `set`; returns the end
+// of the copy, or null with `stop` at the first such byte (the bytes before
+// it are already at p).
 inline char* CopyUntil(std::string_view value, const std::array<bool, 256>& set, char* p, size_t& stop) {
   const char* d = value.data();
   const size_t n = value.size();
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, d + i, 8);
-    if (HasAnyOf<A, B, C, D>(word)) break;
-    std::memcpy(p + i, &word, 8);
-  }
-  for (; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     const char c = d[i];
     if (set[uint8_t(c)]) {
       stop = i;
@@ -100,7 +77,7 @@ inline char* CsvText(std::string_view value, char* p) {
     return p + 2;
   }
   size_t stop = 0;
-  if (char* end = CopyUntil<',', '"', '\r', '\n'>(value, kCsvSpecial, p, stop)) return end;
+  if (char* end = CopyUntil(value, kCsvSpecial, p, stop)) return end;
   // Quoted: move what was copied one place on, then double the quotes.
   std::memmove(p + 1, p, stop);
   p[0] = '"';
@@ -122,7 +99,7 @@ inline char* CsvValue(std::string_view value, char* p) {
 
 inline char* TsvValue(std::string_view value, char* p) {
   size_t stop = 0;
-  if (char* end = CopyUntil<'\\', '\t', '\r', '\n'>(value, kTsvSpecial, p, stop)) return end;
+  if (char* end = CopyUntil(value, kTsvSpecial, p, stop)) return end;
   p += stop;
   for (size_t i = stop; i < value.size(); ++i) {
     switch (value[i]) {
