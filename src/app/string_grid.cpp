@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <climits>
 
@@ -14,11 +16,35 @@ namespace kelvaro {
 namespace {
 constexpr int kDefaultColWidth = 64;
 constexpr int kDefaultRowHeight = 24;
+constexpr int kTextMargin = 3;
+
+// Draws a cell as the design's grid does: one line of text from the left,
+// cut at the cell's edge; the selection in the highlight colours. Cheaper
+// than the styled delegate, which lays every cell's text out for wrapping
+// and eliding.
+class CellDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    if (selected) painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    painter->save();
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(option.rect);
+    painter->drawText(option.rect.adjusted(kTextMargin, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      text);
+    painter->restore();
+  }
+};
 }  // namespace
 
 StringGrid::StringGrid(QWidget* parent)
     : QTableView(parent), model_ptr_(new GridModel(this)), firstColWidth_(kDefaultColWidth) {
   setModel(model_ptr_);
+  setItemDelegate(new CellDelegate(this));
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);

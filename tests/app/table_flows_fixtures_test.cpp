@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGroupBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <unistd.h>
@@ -427,6 +429,10 @@ TEST_F(GrownCopyTest, SecondPartitionIsListedAndBrowsed) {
   EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
   EXPECT_EQ(form->Edit2->text(), "3");
   EXPECT_EQ(state.shared.CommandContext, 10);
+  // The access code shows the expert group with the partition list.
+  form->Edit2->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(form->Edit2, "kit7358");
+  EXPECT_TRUE(form->GroupBox1->isVisible());
   SaveScreenshot(form.get(), "flow_second_partition");
 }
 
