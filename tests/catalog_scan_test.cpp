@@ -20,6 +20,7 @@
 #include "common/number_forms.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
+#include "support/page_builder.h"
 
 namespace kelvaro {
 namespace {
@@ -391,6 +392,96 @@ TEST(CatalogScanTest, FileThatCannotBeOpenedEndsTheScan) {
   EXPECT_EQ(store.ObjectRows.size(), 3u);  // nothing read, nothing emptied
   ASSERT_EQ(host.shown.size(), 1u);
   EXPECT_EQ(host.shown[0], MessageText(messages, 23));
+  std::filesystem::remove_all(dir);
+}
+
+// A 2008 file built page by page: boot page with version word 655 and one
+// page of column parameter rows (object 41, index 1, type flags 4).
+class BuiltFile {
+ public:
+  explicit BuiltFile(const std::vector<testing::RecordSpec>& columnRows)
+      : dir_(std::filesystem::temp_directory_path() / ("kelvaro-built-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "built.mdf").string();
+    std::vector<PageBuffer> pages(16);
+    for (PageBuffer& p : pages) p.fill(0);
+    pages[9][1] = 13;
+    pages[9][100] = 655 & 0xFF;
+    pages[9][101] = 655 >> 8;
+    testing::PageHeaderSpec header;
+    header.typeFlags = 4;
+    header.objectId = 41;
+    header.indexId = 1;
+    header.pageId = 10;
+    testing::PageBuilder builder(header);
+    for (const testing::RecordSpec& r : columnRows) builder.AddRecord(r);
+    pages[10] = builder.page();
+    std::ofstream out(path_, std::ios::binary);
+    for (const PageBuffer& p : pages) out.write(reinterpret_cast<const char*>(p.data()), kPageSize);
+  }
+  ~BuiltFile() { std::filesystem::remove_all(dir_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+// One column parameter row in the layout of object 41 (fixed part to offset
+// 45, then name and idtval).
+testing::RecordSpec ColParRecord(int32_t objectId, int32_t colid, const std::string& name, uint8_t xtype) {
+  using namespace testing;
+  RecordSpec r;
+  r.fixed = Join({I32Bytes(objectId), I16Bytes(0), I32Bytes(colid), U8Bytes(xtype), I32Bytes(xtype), I16Bytes(8),
+                  U8Bytes(0), U8Bytes(0), I32Bytes(0), I32Bytes(0), I16Bytes(8), I32Bytes(0), I32Bytes(0),
+                  I32Bytes(0)});
+  r.columnCount = 16;
+  r.variables = {VariableColumn{Utf16Bytes(name)}, VariableColumn{}};
+  return r;
+}
+
+// Under 2008 a system table described by the database with a column type the
+// decoder refuses (sql_variant in the schema objects' columns) ends the scan
+// with the refusal and message 25 + id + 26; the catalog mode stays on.
+TEST(CatalogScanTest, RefusedSystemTableEndsTheScan) {
+  BuiltFile file({ColParRecord(34, 1, "id", 56), ColParRecord(34, 2, "value", 98)});
+  TextConverter text(CodePages{"UTF-8", "CP1252"});
+  const auto dir = std::filesystem::temp_directory_path() / ("kelvaro-scan-" + std::to_string(::getpid()));
+  TraceLog trace(dir.string(), "I:");
+  MessageTables messages;
+  BuildEnglishTable(messages);
+  SelectLanguage(messages, 1);
+  FileSet files;
+  VersionChoice choice = VersionChoice::Sql2000;
+  SharedValues shared;
+  CatalogStore store;
+  ColumnDescriptors columns;
+  TableShape shape;
+  PageRunState run;
+  PageSkipOptions skip;
+  struct Messages final : Host {
+    void ShowMessage(const std::string& t) override { shown.push_back(t); }
+    void ShowPrompt(const std::string& t) override { shown.push_back(t); }
+    std::vector<std::string> shown;
+  } host;
+  CatalogScanRequest request;
+  request.primaryPath = file.path();
+  const CatalogScanResult result =
+      CatalogScan(request, {files, choice, shared, store, columns, shape, run, skip, messages, text, trace, host});
+  EXPECT_EQ(shared.SqlVersion, "SQL2008");
+  EXPECT_EQ(result.status, CatalogScanStatus::kDescriptorFailed);
+  EXPECT_EQ(result.failedObjectId, 34);
+  EXPECT_TRUE(shared.CatalogMode);
+  EXPECT_EQ(host.shown, (std::vector<std::string>{"this version not support for sql_variant type",
+                                                  "get table ID34structure error"}));
+  // The tables read before it stay: the two column rows, converted.
+  ASSERT_EQ(store.ColParCount(), 2);
+  EXPECT_EQ(store.ColParRows[1].name, "value");
+  ASSERT_EQ(store.ColumnRows.size(), 2u);
+  EXPECT_EQ(store.ColumnRows[1].xtype, 98);
+  ASSERT_EQ(result.tables.size(), 3u);  // 41, 3, 5
+  EXPECT_EQ(result.tables[0].pages, 1);
+  EXPECT_TRUE(result.treeNames.empty());
   std::filesystem::remove_all(dir);
 }
 
