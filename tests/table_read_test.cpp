@@ -165,6 +165,34 @@ TEST(RowOutputTest, SinkWritesHeaderAndRowsOneLineEachUpToTheLimit) {
   ::close(fds[0]);
 }
 
+TEST(RowOutputTest, NumberAndDateColumnsKeepTheSameRules) {
+  // Columns whose texts are numbers, dates or hexadecimal are copied without
+  // a scan; NULL and zero-length still differ, in both forms.
+  ColumnDescriptors columns = Columns({"id", "when", "bytes", "name"});
+  columns[0].xtype = 56;
+  columns[1].xtype = 61;
+  columns[2].xtype = 165;
+  columns[3].xtype = 167;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    OutputBuffer output(::fileno(file));
+    RowTextSink csv(RowFormat::kCsv, output);
+    csv.AppendGridRow(columns, {"-12", "2001-01-01 10:00:00.000", "0x0AFF", "a,b"});
+    csv.AppendGridRow(columns, {"<NULL>", "<NULL>", "", "<NULL>"});
+    RowTextSink tsv(RowFormat::kTsv, output);
+    tsv.AppendGridRow(columns, {"<NULL>", "1999-12-31 23:59:59.997", "", "x\ty"});
+  }
+  std::rewind(file);
+  char buffer[256] = {};
+  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  EXPECT_EQ(std::string(buffer, n),
+            "-12,2001-01-01 10:00:00.000,0x0AFF,\"a,b\"\n"
+            ",,\"\",\n"
+            "<NULL>\t1999-12-31 23:59:59.997\t\tx\\ty\n");
+}
+
 TEST(RowOutputTest, FailedWriteIsReportedAndNotRetried) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

@@ -180,13 +180,36 @@ void RowTextSink::WriteHeader(const ColumnDescriptors& columns) {
   output_.Commit();
 }
 
+// Type codes whose decoded texts never hold a comma, quote, backslash, TAB,
+// CR or LF: integers, bit, floating, money, decimal, the date and time types
+// and every type shown in hexadecimal (binary, varbinary, image, timestamp,
+// uniqueidentifier, sql_variant, hierarchyid, and large-value pointers).
+bool IsPlainTextType(int32_t xtype) {
+  switch (xtype) {
+    case 34: case 36: case 40: case 41: case 42: case 43: case 48: case 52: case 56: case 58: case 59:
+    case 60: case 61: case 62: case 98: case 104: case 106: case 108: case 122: case 127: case 165:
+    case 173: case 189: case 240:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
+  if (plainFor_ == columns.data() && plain_.size() == columns.size()) return;
+  plain_.assign(columns.size(), 0);
+  for (size_t c = 0; c < columns.size(); ++c) plain_[c] = IsPlainTextType(columns[c].xtype) ? 1 : 0;
+  plainFor_ = columns.data();
+}
+
 void RowTextSink::StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) { ++catalogRows_; }
 
-void RowTextSink::AppendGridRow(const ColumnDescriptors&, const RowValues& values) {
+void RowTextSink::AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) {
   if (full()) {
     ++dropped_;
     return;
   }
+  SettlePlainColumns(columns);
   const size_t count = values.size();
   size_t room = 1;
   for (const std::string& v : values) room += FieldRoom(v) + 1;
@@ -194,12 +217,18 @@ void RowTextSink::AppendGridRow(const ColumnDescriptors&, const RowValues& value
   if (format_ == RowFormat::kCsv) {
     for (size_t c = 0; c < count; ++c) {
       if (c > 0) *p++ = ',';
-      p = CsvValue(values[c], p);
+      const std::string& v = values[c];
+      if (c < plain_.size() && plain_[c] && !v.empty()) {
+        if (v != kAbsentValueText) p = Copy(v.data(), v.size(), p);
+      } else {
+        p = CsvValue(v, p);
+      }
     }
   } else {
     for (size_t c = 0; c < count; ++c) {
       if (c > 0) *p++ = '\t';
-      p = TsvValue(values[c], p);
+      const std::string& v = values[c];
+      p = c < plain_.size() && plain_[c] ? Copy(v.data(), v.size(), p) : TsvValue(v, p);
     }
   }
   *p++ = '\n';

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/column_descriptor.h"
 #include "storage/row_sink.h"
@@ -107,8 +108,16 @@ class RowTextSink final : public RowSink {
   bool full() const { return rowLimit_ >= 0 && rows_ >= rowLimit_; }
 
  private:
+  // Per column: true when the decoder's texts of its type are made of
+  // digits, letters, "-", ".", ":", "+", blanks and "<NULL>" only (numbers,
+  // dates and times, hexadecimal forms), so a field needs no scan for bytes
+  // to quote or escape. Recomputed when the columns change.
+  void SettlePlainColumns(const ColumnDescriptors& columns);
+
   RowFormat format_;
   OutputBuffer& output_;
+  std::vector<uint8_t> plain_;
+  const ColumnDescriptor* plainFor_ = nullptr;
   int64_t rowLimit_;
   int64_t rows_ = 0;
   int64_t dropped_ = 0;
