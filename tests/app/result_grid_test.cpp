@@ -229,5 +229,28 @@ TEST_F(MainWindowTest, ReadWithABadIdEndsInAnErrorBoxAndTheTreeStillWorks) {
   EXPECT_TRUE(form->Button2->isEnabled());
 }
 
+TEST_F(MainWindowTest, RefusedColumnsLeaveTheGridAndShowWhy) {
+  // A 2008 table with a sql_variant column, and a grid showing another table.
+  state.shared.SqlVersion = "SQL2008";
+  ColumnDescriptor column;
+  column.name = "v";
+  column.id = 500;
+  column.xtype = 98;
+  column.xusertype = 98;
+  column.colstat = 0;
+  state.store.ColumnRows.push_back(column);
+  form->resultGrid().ResetResultGrid(Columns({"kept"}));
+  form->Button2->setEnabled(true);
+  form->Edit3->setText("U ");
+  form->Edit4->setText("500");
+  form->RunCommand([&] { form->Button2Click(); });
+  ASSERT_EQ(dialogs.calls.size(), 2u);
+  EXPECT_EQ(dialogs.calls[0].kind, "Message");
+  EXPECT_EQ(dialogs.calls[0].text, "this version not support for sql_variant type");
+  EXPECT_EQ(dialogs.calls[1].text, "get table ID500structure error");
+  EXPECT_EQ(form->StringGrid1->Cell(1, 0), "kept");
+  EXPECT_TRUE(form->Button2->isEnabled());
+}
+
 }  // namespace
 }  // namespace kelvaro
