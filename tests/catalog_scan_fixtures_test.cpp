@@ -67,7 +67,7 @@ class ScannedFixture {
                                      skip_,  messages_, text_,        trace_, host};
     // The fixtures are shared with other test programs, which may hold
     // their lock for a moment (ctest's resource lock covers one build tree).
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
       host.messages.clear();
       result = CatalogScan(request, context);
       if (result.status != CatalogScanStatus::kMountFailed) break;
@@ -512,7 +512,7 @@ int RunCliOnce(const std::string& arguments, std::string& output) {
 // program holds the fixture's lock.
 int RunCli(const std::string& arguments, std::string& output, bool expectSuccess = true) {
   int status = RunCliOnce(arguments, output);
-  for (int attempt = 0; expectSuccess && status == 1 && attempt < 50; ++attempt) {
+  for (int attempt = 0; expectSuccess && status == 1 && attempt < 300; ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     status = RunCliOnce(arguments, output);
   }
@@ -541,7 +541,7 @@ TEST(CatalogScanCli, TablesAndColumns) {
 
   // Names are exact: another case is another name. Message on stderr, status 1.
   int status = 0;
-  for (int attempt = 0; attempt < 50; ++attempt) {  // past another program's lock
+  for (int attempt = 0; attempt < 300; ++attempt) {  // past another program's lock
     status = RunCli("columns --table shippers '" + northwind + "' 2>&1 1>/dev/null", out, false);
     if (out.find("file open error") == std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -36,7 +36,7 @@ PageDirectoryEntry Entry(uint8_t type, int32_t objectId, uint16_t indexId, uint8
   return e;
 }
 
-// Pages 0..7 of a made-up set.
+// Pages 0..8 of a made-up set.
 PageDirectory Directory() {
   return {
       Entry(1, 41, 1, 4),        // 0 catalog page of object 41
@@ -47,6 +47,7 @@ PageDirectory Directory() {
       Entry(1, 700, 0, 0),       // 5 page of an upgraded table, written before the upgrade
       Entry(1, 700, 1, 0),       // 6 page of that table written after the upgrade
       Entry(1, 700, 2, 0),       // 7 a page of its index 2
+      Entry(1, 0, 0, 0),         // 8 a stray data page with object id 0
   };
 }
 

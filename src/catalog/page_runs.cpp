@@ -78,6 +78,9 @@ std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, std::s
   const bool is2005 = sqlVersion == "SQL2005";
   const bool is2008 = sqlVersion == "SQL2008";
   if (!is2005 && !is2008) return pages;
+  // Allocation unit 0 is what the lookups give for a table without rowsets:
+  // it owns no page, whatever a stray header may hold.
+  if (objectPart == 0 && indexPart == 0) return pages;
   const uint16_t indexId = static_cast<uint16_t>(indexPart);
   const int32_t total = static_cast<int32_t>(directory.size());
   for (int32_t g = 0; g < total; ++g) {

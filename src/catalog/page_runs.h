@@ -95,7 +95,8 @@ std::vector<int32_t> SelectObjectPages(const PageDirectory& directory, int32_t o
 //    option does not apply.
 //  - catalog mode off (table reads): IsAllocUnitDataPage, and with
 //    `skipFreePages` only pages marked allocated.
-// Any other version text selects nothing.
+// Allocation unit 0 (parts 0 and 0: no rowset or no unit found) and any
+// other version text select nothing.
 std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, std::string_view sqlVersion,
                                           bool catalogMode, int32_t objectPart, int16_t indexPart,
                                           bool skipFreePages);
