@@ -15,10 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_state.h"
@@ -71,7 +73,11 @@ struct Northwind {
     const CatalogScanContext context{state.files, state.versionChoice, state.shared, state.store,
                                      state.columns, state.shape,       state.run,    state.skip,
                                      state.tables,  state.text,        state.trace,  host};
-    ok = CatalogScan(request, context).status == CatalogScanStatus::kComplete;
+    // Another program may hold the file's lock for a moment.
+    for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ok = CatalogScan(request, context).status == CatalogScanStatus::kComplete;
+    }
   }
   static Northwind& Get() {
     static Northwind northwind;

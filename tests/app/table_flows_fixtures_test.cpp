@@ -18,11 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/string_grid.h"
@@ -107,10 +109,21 @@ std::vector<RowValues> GridRows(const StringGrid& grid) {
 class TableFlowsTest : public MainWindowTest {
  protected:
   // "1 open ..." with the file chosen in the dialog, then "2 tables".
+  // The fixtures are shared with the test programs of other build trees,
+  // which may hold a file's lock for a moment: a scan that could not open
+  // the file is run again (its message dropped) for up to 10 s.
   void OpenAndScan(const std::string& path) {
     dialogs.AnswerFile(QString::fromStdString(path));
     form->BitBtn1->click();
-    form->Button1->click();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const size_t before = dialogs.calls.size();
+      form->Button1->click();
+      const bool locked = dialogs.calls.size() == before + 1 && !state.files.PrimaryFile.IsOpen() &&
+                          dialogs.calls.back().text.startsWith(QStringLiteral("file open error"));
+      if (!locked) return;
+      dialogs.calls.resize(before);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   QTreeWidgetItem* Top() { return form->TreeView1->topLevelItem(0); }
@@ -292,7 +305,12 @@ class GrownCopyTest : public TableFlowsTest {
       request.primaryPath = fixture;
       const CatalogScanContext context{s.files, s.versionChoice, s.shared, s.store, s.columns, s.shape,
                                        s.run,   s.skip,          s.tables, s.text,  s.trace,   host};
-      ASSERT_EQ(CatalogScan(request, context).status, CatalogScanStatus::kComplete);
+      CatalogScanStatus status = CatalogScanStatus::kMountFailed;
+      for (int attempt = 0; attempt < 100 && status == CatalogScanStatus::kMountFailed; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        status = CatalogScan(request, context).status;
+      }
+      ASSERT_EQ(status, CatalogScanStatus::kComplete);
       auto pagesOf = [&](const char* name) {
         const AllocUnitParts p = BaseParts(s, FindObjectByName(s.store, s.shared.SqlVersion, name)->id);
         return SelectAllocUnitPages(s.files.directory, s.shared.SqlVersion, false, p.objectPart, p.indexPart, false);
@@ -464,6 +482,7 @@ TEST_F(GrownCopyTest, WindowStaysResponsiveAndGuardedWhileReading) {
   EXPECT_GT(form->StringGrid1->RowCount(), 5000);
   EXPECT_TRUE(form->TreeView1->currentItem() == Node("Order Details"))
       << "the ignored selection does not stay highlighted";
+  SaveScreenshot(form.get(), "flow_selection_ignored_during_read");
 }
 
 TEST_F(TableFlowsTest, TableScriptFileFromButton5) {
@@ -482,6 +501,7 @@ TEST_F(TableFlowsTest, TableScriptFileFromButton5) {
   form->Button5->click();
   EXPECT_EQ(dialogs.calls.back().kind, "SaveFile");
   EXPECT_EQ(dialogs.calls.back().text, "*.txt");
+  SaveScreenshot(form.get(), "flow_table_script");
   std::ifstream in(file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text,
