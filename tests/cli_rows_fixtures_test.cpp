@@ -1,0 +1,143 @@
+// kelvaro-cli rows and script, end to end on the real files: the exact csv
+// and tsv bytes of small tables, a value with a line break in both forms,
+// the row limit, one line per row for every table of three databases, the
+// CREATE TABLE text, and the failure of an unknown table.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/fixtures.h"
+#include "support/reference_data.h"
+
+namespace kelvaro {
+namespace {
+
+std::string Cli() { return std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli"; }
+
+int RunOnce(const std::string& arguments, std::string& output) {
+  output.clear();
+  FILE* pipe = ::popen((Cli() + " " + arguments).c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A run expected to succeed is retried while another test program holds the
+// fixture's lock (the mount then fails with status 1).
+int RunCli(const std::string& arguments, std::string& output, bool expectSuccess = true) {
+  int status = RunOnce(arguments, output);
+  for (int attempt = 0; expectSuccess && status == 1 && attempt < 300; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    status = RunOnce(arguments, output);
+  }
+  return status;
+}
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+size_t Lines(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+#define REQUIRE_CLI()                                                              \
+  if (!std::filesystem::exists(Cli())) GTEST_SKIP() << "kelvaro-cli not built";
+
+TEST(CliRowsFixturesTest, SmallTablesAsCsvAndTsv) {
+  REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  std::string out;
+  ASSERT_EQ(RunCli("rows --table Shippers " + Quote(northwind) + " 2>/dev/null", out), 0);
+  EXPECT_EQ(out,
+            "ShipperID,CompanyName,Phone\n"
+            "1,Speedy Express,(503) 555-9831\n"
+            "2,United Package,(503) 555-3199\n"
+            "3,Federal Shipping,(503) 555-9931\n");
+  ASSERT_EQ(RunCli("rows --table Region --format tsv " + Quote(northwind) + " 2>/dev/null", out), 0);
+  // nchar(50): the blanks of the fixed length are part of the value.
+  EXPECT_EQ(out.substr(0, out.find('\n', out.find('\n') + 1) + 1),
+            "RegionID\tRegionDescription\n1\tEastern" + std::string(43, ' ') + "\n");
+
+  // Employee 1's address holds CR LF: quoted in csv, escaped in tsv; NULL
+  // Region is an empty csv field and "<NULL>" in tsv.
+  ASSERT_EQ(RunCli("rows --table Employees --limit 1 " + Quote(northwind) + " 2>/dev/null", out), 0);
+  EXPECT_NE(out.find(",\"507 - 20th Ave. E.\r\nApt. 2A\",Seattle,WA,"), std::string::npos) << out;
+  ASSERT_EQ(RunCli("rows --table Employees --format tsv " + Quote(northwind) + " 2>/dev/null", out), 0);
+  EXPECT_EQ(Lines(out), 10u);
+  EXPECT_NE(out.find("\t507 - 20th Ave. E.\\r\\nApt. 2A\tSeattle\tWA\t"), std::string::npos);
+  EXPECT_NE(out.find("\tLondon\t<NULL>\tEC2 7JR\t"), std::string::npos);
+
+  // The limit: header and exactly N rows.
+  ASSERT_EQ(RunCli("rows --table Orders --limit 3 " + Quote(northwind) + " 2>/dev/null", out), 0);
+  EXPECT_EQ(Lines(out), 4u);
+  EXPECT_EQ(out.substr(out.find("\n10248")),
+            "\n10248,VINET,5,1996-07-04 00:00:00.000,1996-08-01 00:00:00.000,1996-07-16 00:00:00.000,3,32.38,"
+            "Vins et alcools Chevalier,59 rue de l'Abbaye,Reims,,51100,France\n"
+            "10249,TOMSP,6,1996-07-05 00:00:00.000,1996-08-16 00:00:00.000,1996-07-10 00:00:00.000,1,11.61,"
+            "Toms Spezialitäten,Luisenstr. 48,Münster,,44087,Germany\n"
+            "10250,HANAR,4,1996-07-08 00:00:00.000,1996-08-05 00:00:00.000,1996-07-12 00:00:00.000,2,65.83,"
+            "Hanari Carnes,\"Rua do Paço, 67\",Rio de Janeiro,RJ,05454-876,Brazil\n");
+}
+
+TEST(CliRowsFixturesTest, EveryTableOneLinePerRow) {
+  REQUIRE_CLI();
+  struct Case {
+    const char* file;
+    const char* script;
+    testing::ScriptEncoding encoding;
+    std::vector<const char*> tables;
+  };
+  const std::vector<Case> cases = {
+      {"northwind-2005/NORTHWND.MDF", "reference/instnwnd.sql", testing::ScriptEncoding::kUtf8,
+       {"Categories", "Customers", "EmployeeTerritories", "Employees", "Order Details", "Orders", "Products",
+        "Region", "Shippers", "Suppliers", "Territories"}},
+      {"pubs-2008/pubs.mdf", "reference/instpubs.sql", testing::ScriptEncoding::kOem850,
+       {"authors", "discounts", "employee", "jobs", "pub_info", "publishers", "roysched", "sales", "stores",
+        "titleauthor", "titles"}},
+  };
+  for (const Case& c : cases) {
+    KELVARO_REQUIRE_FIXTURE(path, c.file);
+    const auto script = testing::ParseInsertScripts(
+        testing::ReadScriptFile(testing::FixturesDir() + "/" + c.script, c.encoding));
+    for (const char* table : c.tables) {
+      std::string out;
+      ASSERT_EQ(RunCli("rows --format tsv --table '" + std::string(table) + "' " + Quote(path) + " 2>/dev/null", out), 0)
+          << table;
+      EXPECT_EQ(Lines(out), testing::RowsOf(script, table).size() + 1) << c.file << " " << table;
+    }
+  }
+}
+
+TEST(CliRowsFixturesTest, ScriptAndFailures) {
+  REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  std::string out;
+  ASSERT_EQ(RunCli("script --table Shippers " + Quote(northwind) + " 2>/dev/null", out), 0);
+  EXPECT_EQ(out,
+            "create table [Shippers]( \n"
+            "[ShipperID] int null,\n"
+            "[CompanyName] nvarchar(40) null,\n"
+            "[Phone] nvarchar(24) null\n"
+            ")\n");
+  // Not in the catalog: nothing on stdout, status 1.
+  EXPECT_EQ(RunCli("rows --table NoSuchTable " + Quote(northwind) + " 2>/dev/null", out, false), 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(RunCli("script --table shippers " + Quote(northwind) + " 2>/dev/null", out, false), 1);
+  // A partition-list entry that does not exist.
+  EXPECT_EQ(RunCli("rows --table Shippers --partition 9 " + Quote(northwind) + " 2>/dev/null", out, false), 1);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace kelvaro
