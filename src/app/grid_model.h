@@ -60,7 +60,7 @@ class GridModel final : public QAbstractTableModel {
   void SetColCount(int cols);
 
   // The empty text outside the grid; writes outside the grid are dropped.
-  // A returned text stays valid until the cell's row changes.
+  // A returned text stays valid until the grid next changes.
   std::string_view Cell(int col, int row) const;
   void SetCell(int col, int row, std::string_view text);
   // Empties every cell, the fixed ones included; the counts stay.

@@ -42,7 +42,7 @@ class StringGrid : public QTableView {
   // The empty text outside the grid; writes outside the grid are dropped.
   QString Cell(int col, int row) const;
   void SetCell(int col, int row, const QString& text);
-  // Valid until the cell's row changes.
+  // Valid until the grid next changes.
   std::string_view CellText(int col, int row) const { return model_ptr_->Cell(col, row); }
   void SetCellText(int col, int row, std::string_view text) { model_ptr_->SetCell(col, row, text); }
 
