@@ -323,7 +323,10 @@ class BuiltTable : public ::testing::Test {
     BuildEnglishTable(messages_);
     SelectLanguage(messages_, 1);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::remove_all(trace_.directory());
+  }
 
   struct DataPages {
     int32_t objectId = 0;
@@ -406,7 +409,8 @@ class BuiltTable : public ::testing::Test {
   PageRunState run_;
   PageSkipOptions skip_;
   TextConverter text_{CodePages{"UTF-8", "CP1252"}};
-  TraceLog trace_{(std::filesystem::temp_directory_path() / "kelvaro-rows-trace").string(), "I:"};
+  TraceLog trace_{
+      (std::filesystem::temp_directory_path() / ("kelvaro-rows-trace-" + std::to_string(::getpid()))).string(), "I:"};
   NullHost host_;
   TestGrid grid_;
 };
