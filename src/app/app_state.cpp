@@ -4,8 +4,6 @@
 
 namespace kelvaro {
 
-AppState::AppState() : text(DetectCodePages()), trace(text) {}
-
 void ReadAppSettings(AppSettings& settings) {
   const char* code = std::getenv("KELVARO_ACCESS_CODE");
   if (code != nullptr && *code != '\0') settings.AccessCode = code;

@@ -4,8 +4,6 @@
 
 namespace kelvaro::cli {
 
-CliCatalog::CliCatalog() : text(DetectCodePages()), trace(text) {}
-
 bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, CliCatalog& catalog) {
   CatalogScanRequest request;
   request.primaryPath = options.files.front();
@@ -14,9 +12,9 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
   if (options.version == "2000") request.forcedVersion = VersionChoice::Sql2000;
   if (options.version == "2005") request.forcedVersion = VersionChoice::Sql2005;
   if (options.version == "2008") request.forcedVersion = VersionChoice::Sql2008;
-  const CatalogScanContext scan{context.files, context.versionChoice, context.shared,   catalog.store,
-                                catalog.columns, catalog.shape,       catalog.run,      catalog.skip,
-                                context.messages, catalog.text,       catalog.trace,    context.host};
+  const CatalogScanContext scan{context.files, context.versionChoice, context.shared,   context.store,
+                                context.columns, context.shape,       context.run,      context.skip,
+                                context.tables, context.text,       context.trace,    context.host};
   catalog.result = CatalogScan(request, scan);
   context.host.EndProgress();
   if (catalog.result.status != CatalogScanStatus::kComplete) {

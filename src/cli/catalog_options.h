@@ -1,6 +1,7 @@
 #pragma once
 // The catalog of a file set for the commands that need it (tables,
-// columns): CliCatalog holds the records of one catalog scan, and
+// columns): CliCatalog holds the result of one catalog scan (the records
+// it fills are the context's), and
 // ScanCatalogFromOptions runs the scan on the files and version of the
 // shared mount options. On failure the message is already on stderr and
 // context.exitCode is 1.
@@ -17,14 +18,6 @@
 namespace kelvaro::cli {
 
 struct CliCatalog {
-  CliCatalog();
-  TextConverter text;
-  TraceLog trace;
-  CatalogStore store;
-  ColumnDescriptors columns;
-  TableShape shape;
-  PageRunState run;
-  PageSkipOptions skip;
   CatalogScanResult result;
 };
 

@@ -2,23 +2,17 @@
 // CliContext: the program state of one kelvaro-cli run.
 //
 // main() creates one, hands it to every command's registration function, and
-// returns its exitCode after the chosen command ran. It holds what the window
-// front end keeps for its life: the message table, the shared values, the
-// version choice and the mounted file set.
+// returns its exitCode after the chosen command ran. It holds the core's
+// program-wide records (ProgramState: message tables, shared values, file
+// set, catalog, descriptors, page run, text converter, trace log), the host
+// that writes messages to stderr, and the exit status.
 
 #include "cli/stderr_host.h"
-#include "common/shared_values.h"
-#include "localisation/message_table.h"
-#include "storage/file_set.h"
-#include "storage/version.h"
+#include "recovery/program_state.h"
 
 namespace kelvaro::cli {
 
-struct CliContext {
-  MessageTables messages;
-  SharedValues shared;
-  VersionChoice versionChoice = VersionChoice::Sql2000;
-  FileSet files;
+struct CliContext : ProgramState {
   StderrHost host;
   int exitCode = 0;
 };

@@ -40,13 +40,13 @@ void RunColumns(const ColumnsOptions& options, CliContext& context) {
   int32_t id = 0;
   if (options.id.has_value()) {
     id = *options.id;
-    if (!HasObjectId(catalog.store, id) && !HasBuiltInSchema(version, id)) {
+    if (!HasObjectId(context.store, id) && !HasBuiltInSchema(version, id)) {
       std::fprintf(stderr, "object id %d is not in the catalog\n", int(id));
       context.exitCode = 1;
       return;
     }
   } else {
-    const std::optional<ObjectMatch> match = FindObjectByName(catalog.store, version, options.table);
+    const std::optional<ObjectMatch> match = FindObjectByName(context.store, version, options.table);
     if (!match.has_value()) {
       std::fprintf(stderr, "table \"%s\" is not in the catalog\n", options.table.c_str());
       context.exitCode = 1;
@@ -56,10 +56,10 @@ void RunColumns(const ColumnsOptions& options, CliContext& context) {
   }
   ColumnDescriptors columns;
   TableShape shape;
-  const DescriptorBuild build = BuildColumnDescriptors(id, version, catalog.store.ColumnRows, columns, shape);
+  const DescriptorBuild build = BuildColumnDescriptors(id, version, context.store.ColumnRows, columns, shape);
   if (!build.ok) {
     if (!build.refusal.empty()) context.host.ShowMessage(build.refusal);
-    context.host.ShowPrompt(DescriptorFailureText(context.messages, id));
+    context.host.ShowPrompt(DescriptorFailureText(context.tables, id));
     context.exitCode = 1;
     return;
   }

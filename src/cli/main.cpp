@@ -7,8 +7,8 @@
 
 int main(int argc, char** argv) {
   kelvaro::cli::CliContext context;
-  kelvaro::BuildEnglishTable(context.messages);
-  kelvaro::SelectLanguage(context.messages, 1);
+  kelvaro::BuildEnglishTable(context.tables);
+  kelvaro::SelectLanguage(context.tables, 1);
 
   CLI::App app{"kelvaro-cli: read table data from SQL Server data files"};
   app.require_subcommand(1);

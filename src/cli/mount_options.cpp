@@ -19,7 +19,7 @@ bool MountFromOptions(const MountOptions& options, CliContext& context) {
   if (options.version == "2000") request.forcedVersion = VersionChoice::Sql2000;
   if (options.version == "2005") request.forcedVersion = VersionChoice::Sql2005;
   if (options.version == "2008") request.forcedVersion = VersionChoice::Sql2008;
-  bool mounted = MountFileSet(request, context.files, context.versionChoice, context.shared, context.messages,
+  bool mounted = MountFileSet(request, context.files, context.versionChoice, context.shared, context.tables,
                               context.host);
   context.host.EndProgress();
   if (!mounted) context.exitCode = 1;

@@ -48,7 +48,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
   }
   CliCatalog catalog;
   if (!ScanCatalogFromOptions(options.mount, context, catalog)) return;
-  const std::optional<FoundTable> table = FindTable(catalog.store, context.shared.SqlVersion, options.table, options.id);
+  const std::optional<FoundTable> table = FindTable(context.store, context.shared.SqlVersion, options.table, options.id);
   if (!table.has_value()) {
     context.exitCode = 1;
     return;
@@ -58,7 +58,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
   request.objectId = table->id;
   request.objectType = table->type;
   request.partition = options.partition;
-  const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, catalog.store);
+  const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
   if (!ReportPlanFailure(plan, *table, context)) return;
 
   OutputBuffer output(STDOUT_FILENO);
@@ -69,11 +69,11 @@ void RunRows(const RowsOptions& options, CliContext& context) {
     // Stop after the page that reaches the limit: a run stops once its rows
     // pass its limit, so limit - 1.
     const int64_t runLimit = options.limit.has_value() ? *options.limit - 1 : kNoRowLimit;
-    const TableRowsContext rows{context.files, context.shared, catalog.skip, catalog.trace,
-                                catalog.text,  context.messages, context.host};
+    const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
+                                context.text,  context.tables, context.host};
     PageRunOptions pages;
     pages.skipFreePages = options.mount.readPfsAllocation;
-    totals = ReadTableRows(plan, pages, rows, sink, catalog.run, runLimit);
+    totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
   }
   output.Flush();
   context.host.EndProgress();

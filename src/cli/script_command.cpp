@@ -29,7 +29,7 @@ struct ScriptOptions {
 void RunScript(const ScriptOptions& options, CliContext& context) {
   CliCatalog catalog;
   if (!ScanCatalogFromOptions(options.mount, context, catalog)) return;
-  const std::optional<FoundTable> table = FindTable(catalog.store, context.shared.SqlVersion, options.table, options.id);
+  const std::optional<FoundTable> table = FindTable(context.store, context.shared.SqlVersion, options.table, options.id);
   if (!table.has_value()) {
     context.exitCode = 1;
     return;
@@ -37,10 +37,10 @@ void RunScript(const ScriptOptions& options, CliContext& context) {
   ColumnDescriptors columns;
   TableShape shape;
   const DescriptorBuild build =
-      BuildColumnDescriptors(table->id, context.shared.SqlVersion, catalog.store.ColumnRows, columns, shape);
+      BuildColumnDescriptors(table->id, context.shared.SqlVersion, context.store.ColumnRows, columns, shape);
   if (!build.ok) {
     if (!build.refusal.empty()) context.host.ShowMessage(build.refusal);
-    context.host.ShowPrompt(DescriptorFailureText(context.messages, table->id));
+    context.host.ShowPrompt(DescriptorFailureText(context.tables, table->id));
     context.exitCode = 1;
     return;
   }

@@ -39,7 +39,7 @@ bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliCo
       break;
     case TablePlanStatus::kDescriptorFailed:
       if (!plan.refusal.empty()) context.host.ShowMessage(plan.refusal);
-      context.host.ShowPrompt(DescriptorFailureText(context.messages, table.id));
+      context.host.ShowPrompt(DescriptorFailureText(context.tables, table.id));
       break;
     case TablePlanStatus::kNoRowsets:
       std::fprintf(stderr, "table \"%s\" (id %d) has no rowsets in the catalog\n", table.name.c_str(),

@@ -24,7 +24,7 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
     CliCatalog catalog;
     if (!ScanCatalogFromOptions(*options, context, catalog)) return;
     std::string out;
-    for (const ObjectRow& o : catalog.store.ObjectRows) {
+    for (const ObjectRow& o : context.store.ObjectRows) {
       const std::string_view type = TrimControl(o.xtype);
       if (!*all && type != "U") continue;
       out += o.name;
