@@ -26,59 +26,38 @@
 #include "storage/mount.h"
 #include "storage/page_parser.h"
 #include "support/fixtures.h"
+#include "support/mounted_fixture.h"
 
 namespace kelvaro {
 namespace {
 
 // A mounted fixture whose catalog rows go into one CatalogStore.
-class StoreLoader {
+class StoreLoader : public testing::MountedFixture {
  public:
-  explicit StoreLoader(const std::string& path)
-      : converter_(CodePages{"UTF-8", "CP1252"}),
-        traceDir_(std::filesystem::temp_directory_path() / ("kelvaro-store-fixture-" + std::to_string(::getpid()))),
-        trace_(traceDir_.string(), "I:"),
-        sink_(store, shared_) {
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
-    MountRequest request;
-    request.primaryPath = path;
-    VersionChoice choice = VersionChoice::Sql2000;
-    NullHost host;
-    mounted_ = MountFileSet(request, files_, choice, shared_, messages_, host);
-  }
-  ~StoreLoader() { std::filesystem::remove_all(traceDir_); }
-
-  bool mounted() const { return mounted_; }
-  const std::string& version() const { return shared_.SqlVersion; }
-  const PageDirectory& directory() const { return files_.directory; }
+  explicit StoreLoader(const std::string& path) : MountedFixture(path), sink_(store, shared()) {}
 
   // Empties the object's array and parses its catalog pages into the store:
   // under 2000 every data page of the object; under 2005/2008 the pages
   // carrying (objectId, indexId), of type flags 4 under 2008.
   int Load(int32_t objectId, int indexId, const ColumnDescriptors& columns) {
-    ClearCatalogTable(store, shared_.SqlVersion, objectId);
-    PageParseContext context{files_, columns, shared_, skip_, trace_, converter_, messages_, sink_};
-    int parsed = 0;
-    for (std::size_t n = 0; n < files_.directory.size(); ++n) {
-      const PageDirectoryEntry& e = files_.directory[n];
-      if (e.pageType != 1 || e.objectId != objectId) continue;
-      if (shared_.SqlVersion != "SQL2000" && e.indexId != indexId) continue;
-      if (shared_.SqlVersion == "SQL2008" && e.typeFlags != 4) continue;
-      if (ParsePage(context, objectId, static_cast<int32_t>(n))) ++parsed;
-    }
-    return parsed;
+    ClearCatalogTable(store, version(), objectId);
+    const std::string v = version();
+    return ParsePages(objectId, columns, sink_, [&](const PageDirectoryEntry& e) {
+      if (v != "SQL2000" && e.indexId != indexId) return false;
+      return !(v == "SQL2008" && e.typeFlags != 4);
+    });
   }
 
   int LoadBuiltIn(int32_t objectId, int indexId) {
     ColumnDescriptors columns;
-    if (!BuiltInSchemaDescriptors(shared_.SqlVersion, objectId, columns)) return -1;
+    if (!BuiltInSchemaDescriptors(version(), objectId, columns)) return -1;
     return Load(objectId, indexId, columns);
   }
 
   int LoadDescribed(int32_t objectId, int indexId) {
     ColumnDescriptors columns;
     TableShape shape;
-    if (!BuildColumnDescriptors(objectId, shared_.SqlVersion, store.ColumnRows, columns, shape).ok) return -1;
+    if (!BuildColumnDescriptors(objectId, version(), store.ColumnRows, columns, shape).ok) return -1;
     if (columns.empty()) return -1;
     return Load(objectId, indexId, columns);
   }
@@ -86,15 +65,7 @@ class StoreLoader {
   CatalogStore store;
 
  private:
-  TextConverter converter_;
-  std::filesystem::path traceDir_;
-  TraceLog trace_;
-  MessageTables messages_;
-  FileSet files_;
-  SharedValues shared_;
-  PageSkipOptions skip_;
   CatalogStoreSink sink_;
-  bool mounted_ = false;
 };
 
 // The join of column parameter rows with rowset column rows, enough to

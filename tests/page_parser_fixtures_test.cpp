@@ -18,6 +18,7 @@
 #include "storage/mount.h"
 #include "storage/page_parser.h"
 #include "support/fixtures.h"
+#include "support/mounted_fixture.h"
 
 namespace kelvaro {
 namespace {
@@ -37,51 +38,14 @@ class KeepingSink : public RowSink {
   int gridRows = 0;
 };
 
-// A mounted fixture with everything ParsePage needs.
-class MountedFixture {
- public:
-  explicit MountedFixture(const std::string& path)
-      : converter_(CodePages{"UTF-8", "CP1252"}),
-        traceDir_(std::filesystem::temp_directory_path() / ("kelvaro-parse-fixture-" + std::to_string(::getpid()))),
-        trace_(traceDir_.string(), "I:") {
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
-    MountRequest request;
-    request.primaryPath = path;
-    VersionChoice choice = VersionChoice::Sql2000;
-    NullHost host;
-    mounted_ = MountFileSet(request, files_, choice, shared_, messages_, host);
-  }
-  ~MountedFixture() { std::filesystem::remove_all(traceDir_); }
+using testing::MountedFixture;
 
-  bool mounted() const { return mounted_; }
-  const SharedValues& shared() const { return shared_; }
-  const FileSet& files() const { return files_; }
-
-  // Parses every data page whose header carries `objectId` (and `indexId`,
-  // when not negative) with `columns`; returns the pages parsed.
-  int ParseObjectPages(int32_t objectId, int indexId, const ColumnDescriptors& columns, RowSink& sink) {
-    PageParseContext context{files_, columns, shared_, skip_, trace_, converter_, messages_, sink};
-    int parsed = 0;
-    for (size_t n = 0; n < files_.directory.size(); ++n) {
-      const PageDirectoryEntry& e = files_.directory[n];
-      if (e.pageType != 1 || e.objectId != objectId) continue;
-      if (indexId >= 0 && e.indexId != indexId) continue;
-      if (ParsePage(context, objectId, int32_t(n))) ++parsed;
-    }
-    return parsed;
-  }
-
- private:
-  TextConverter converter_;
-  std::filesystem::path traceDir_;
-  TraceLog trace_;
-  MessageTables messages_;
-  FileSet files_;
-  SharedValues shared_;
-  PageSkipOptions skip_;
-  bool mounted_ = false;
-};
+// Parses the pages of `objectId` (and `indexId`, when not negative).
+int ParseObjectPages(MountedFixture& db, int32_t objectId, int indexId, const ColumnDescriptors& columns,
+                     RowSink& sink) {
+  return db.ParsePages(objectId, columns, sink,
+                       [indexId](const PageDirectoryEntry& e) { return indexId < 0 || e.indexId == indexId; });
+}
 
 int IndexOf(const ColumnDescriptors& columns, std::string_view name) {
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -117,7 +81,7 @@ TEST(PageParserFixtures, Catalog2000ColumnRowsDescribeTheObjectRowsAndArtist) {
   ColumnDescriptors schema;
   ASSERT_TRUE(BuiltInSchemaDescriptors("SQL2000", 3, schema));
   KeepingSink columnRows;
-  ASSERT_GT(db.ParseObjectPages(3, -1, schema, columnRows), 0);
+  ASSERT_GT(ParseObjectPages(db, 3, -1, schema, columnRows), 0);
   ASSERT_GT(columnRows.rows.size(), 100u);
   EXPECT_EQ(columnRows.gridRows, 0);  // catalog mode: all to the catalog store
   for (int32_t id : columnRows.catalogObjects) EXPECT_EQ(id, 3);
@@ -133,7 +97,7 @@ TEST(PageParserFixtures, Catalog2000ColumnRowsDescribeTheObjectRowsAndArtist) {
   ASSERT_GE(IndexOf(objectColumns, "xtype"), 0);
 
   KeepingSink objectRows;
-  ASSERT_GT(db.ParseObjectPages(1, -1, objectColumns, objectRows), 0);
+  ASSERT_GT(ParseObjectPages(db, 1, -1, objectColumns, objectRows), 0);
   int32_t artistId = 0;
   for (const RowValues& row : objectRows.rows) {
     if (row[size_t(IndexOf(objectColumns, "name"))] == "Artist" &&
@@ -199,7 +163,7 @@ TEST(PageParserFixtures, ColumnParameterRowsOf2005And2008) {
     ColumnDescriptors schema;
     ASSERT_TRUE(BuiltInSchemaDescriptors(c.version, 41, schema));
     KeepingSink sink;
-    ASSERT_GT(db.ParseObjectPages(41, 1, schema, sink), 0);
+    ASSERT_GT(ParseObjectPages(db, 41, 1, schema, sink), 0);
     ASSERT_GT(sink.rows.size(), 50u);
     const size_t name = size_t(IndexOf(schema, "name"));
     // Views repeat a table's column (same type, other position), so every

@@ -21,6 +21,7 @@
 #include "storage/mount.h"
 #include "storage/page_parser.h"
 #include "support/fixtures.h"
+#include "support/mounted_fixture.h"
 
 namespace kelvaro {
 namespace {
@@ -34,29 +35,14 @@ class KeepingSink : public RowSink {
 
 // A mounted file whose data pages can be parsed by the object id in their
 // headers (2000 files, and tables of 2005 files upgraded from 2000).
-class Mounted {
+class Mounted : public testing::MountedFixture {
  public:
-  explicit Mounted(const std::string& path)
-      : converter_(CodePages{"UTF-8", "CP1252"}),
-        traceDir_(std::filesystem::temp_directory_path() / ("kelvaro-decode-fixture-" + std::to_string(::getpid()))),
-        trace_(traceDir_.string(), "I:") {
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
-    MountRequest request;
-    request.primaryPath = path;
-    VersionChoice choice = VersionChoice::Sql2000;
-    NullHost host;
-    mounted_ = MountFileSet(request, files_, choice, shared_, messages_, host);
-  }
-  ~Mounted() { std::filesystem::remove_all(traceDir_); }
-
-  bool mounted() const { return mounted_; }
-  const std::string& version() const { return shared_.SqlVersion; }
+  using MountedFixture::MountedFixture;
 
   // The object ids in the headers of data pages, each once.
   std::vector<int32_t> DataObjectIds() const {
     std::vector<int32_t> ids;
-    for (const PageDirectoryEntry& e : files_.directory) {
+    for (const PageDirectoryEntry& e : directory()) {
       if (e.pageType != 1) continue;
       bool seen = false;
       for (int32_t id : ids) seen = seen || id == e.objectId;
@@ -67,23 +53,9 @@ class Mounted {
 
   std::vector<RowValues> Rows(int32_t objectId, const ColumnDescriptors& columns) {
     KeepingSink sink;
-    PageParseContext context{files_, columns, shared_, skip_, trace_, converter_, messages_, sink};
-    for (size_t n = 0; n < files_.directory.size(); ++n) {
-      const PageDirectoryEntry& e = files_.directory[n];
-      if (e.pageType == 1 && e.objectId == objectId) ParsePage(context, objectId, int32_t(n));
-    }
+    ParsePages(objectId, columns, sink);
     return sink.rows;
   }
-
- private:
-  TextConverter converter_;
-  std::filesystem::path traceDir_;
-  TraceLog trace_;
-  MessageTables messages_;
-  FileSet files_;
-  SharedValues shared_;
-  PageSkipOptions skip_;
-  bool mounted_ = false;
 };
 
 size_t IndexOf(const ColumnDescriptors& columns, std::string_view name) {
