@@ -1,5 +1,6 @@
 #include "storage/page_parser.h"
 
+#include <charconv>
 #include <exception>
 
 #include "catalog/value_decoder.h"
@@ -43,8 +44,13 @@ RowRoute ChooseRowRoute(std::string_view sqlVersion, bool catalogMode, int32_t o
 bool SkipsPage(const PageSkipOptions& skip, int32_t page) {
   if (skip.skipPagesUpToOn && StrToInt(skip.skipPagesUpTo) >= page) return true;
   if (skip.skipPageListOn) {
-    std::string needle = "|" + std::to_string(page) + "|";
-    if (TrimControl(skip.skipPageList).find(needle) != std::string_view::npos) return true;
+    // "|" n "|", built in place (no string concatenation).
+    char needle[16];
+    needle[0] = '|';
+    char* end = std::to_chars(needle + 1, needle + sizeof needle - 1, page).ptr;
+    *end++ = '|';
+    const std::string_view text(needle, size_t(end - needle));
+    if (TrimControl(skip.skipPageList).find(text) != std::string_view::npos) return true;
   }
   return false;
 }
