@@ -162,6 +162,15 @@ TEST(PageRun, GridPagesEndAfterThePageThatPassesTheLimit) {
   EXPECT_EQ(run.state.RowCount, 2000);
   EXPECT_FALSE(run.state.MorePages);
   EXPECT_FALSE(run.state.stoppedAtLimit);
+  // A run to the end leaves the index past the list: a further step parses
+  // nothing rather than the last grid page again.
+  EXPECT_EQ(run.state.NextPageIndex, 7);
+  run.rows = 0;
+  run.Continue(kGridRowLimit);
+  EXPECT_EQ(run.parsed.size(), 7u);
+  EXPECT_EQ(run.state.RowCount, 0);
+  EXPECT_EQ(run.state.NextPageIndex, 7);
+  EXPECT_FALSE(run.state.MorePages);
 
   // A limit passed on the last page leaves no more pages.
   FakeRun exact;
@@ -178,6 +187,7 @@ TEST(PageRun, GridPagesEndAfterThePageThatPassesTheLimit) {
   EXPECT_EQ(whole.parsed.size(), 7u);
   EXPECT_EQ(whole.state.RowCount, 14000);
   EXPECT_FALSE(whole.state.stoppedAtLimit);
+  EXPECT_EQ(whole.state.NextPageIndex, 7);
 }
 
 TEST(PageRun, StartFromPageOption) {
@@ -202,6 +212,7 @@ TEST(PageRun, StartFromPageOption) {
     EXPECT_EQ(run.parsed, c.parsed);
     EXPECT_FALSE(run.state.MorePages);
     EXPECT_EQ(run.state.RowCount, run.rows);
+    EXPECT_EQ(run.state.NextPageIndex, c.pages);  // past the list, whatever the start
   }
   FakeRun off;
   off.Begin(2, PageRunOptions{false, false, "abc"});  // the text is not read when the option is off

@@ -142,6 +142,9 @@ void ContinuePageRun(PageRunState& state, const PageRunLoop& loop, const Message
       host.PumpMessages();
     }
   }
+  // Every page is parsed: the next one not yet parsed lies past the list, so
+  // a further continuation reads nothing instead of the last pages again.
+  state.NextPageIndex = static_cast<int32_t>(count);
   state.RowCount = loop.dataRows ? loop.dataRows() : 0;
   state.MorePages = false;
 }

@@ -19,7 +19,9 @@
 //     MorePages keep their values). After each page the receiver's data-row
 //     count is compared with the row limit: past it, the run stops after
 //     that page with NextPageIndex on the next page (a grid page always ends
-//     at a page boundary). Without a limit every page is parsed.
+//     at a page boundary). Without a limit every page is parsed. A run that
+//     parses its pages to the end leaves NextPageIndex at the size of
+//     PageList, so a further continuation parses nothing.
 //
 // RunObjectPages / RunAllocUnitPages do all three with ParsePage; the
 // continuation of a grid page (the next-rows command) calls
@@ -118,7 +120,8 @@ struct PageRunLoop {
 };
 
 // Step 3: parses PageList from NextPageIndex on (nothing when it is at or
-// past the end: RowCount is then set and MorePages cleared).
+// past the end: RowCount is then set and MorePages cleared). After a run to
+// the end of the list NextPageIndex is the size of PageList.
 void ContinuePageRun(PageRunState& state, const PageRunLoop& loop, const MessageTables& messages, TraceLog& trace,
                      Host& host);
 

@@ -38,15 +38,7 @@ bool BuildDescriptors(int32_t objectId, bool keep, const TableReadContext& conte
   return false;
 }
 
-// A run that parsed its pages to the end leaves NextPageIndex on the last
-// page it started from; the next-rows command would then read the same pages
-// again. Every page is parsed: the next one not yet parsed is past the list.
-void SettleRunEnd(PageRunState& run) {
-  if (!run.stoppedAtLimit && run.failedPageIndex < 0) run.NextPageIndex = int32_t(run.PageList.size());
-}
-
-void CopyRunState(PageRunState& run, TableDataResult& result) {
-  SettleRunEnd(run);
+void CopyRunState(const PageRunState& run, TableDataResult& result) {
   result.rowCount = run.RowCount;
   result.pageTotalText = run.PageTotalText;
   result.morePages = run.MorePages;
@@ -147,7 +139,6 @@ NextRowsResult NextRowsPage(int32_t pageKey, const TableReadContext& context,
     loop.rowLimit = kGridRowLimit;
     ContinuePageRun(run, loop, context.messages, context.trace, context.host);
   }
-  SettleRunEnd(run);
   NextRowsResult result;
   result.failedPageIndex = run.failedPageIndex;
   result.rowCount = run.failedPageIndex >= 0 ? context.grid.DataRowCount() : run.RowCount;
