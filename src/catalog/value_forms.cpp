@@ -1,5 +1,6 @@
 #include "catalog/value_forms.h"
 
+#include <array>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -93,9 +94,10 @@ bool QuickRoundTo15(double a, char* digits, int& count, int& exponent) {
 }
 
 // The exact value of `a` (finite, > 0) rounded to 15 significant digits,
-// halves away from zero: digits[0..count) with no trailing zeros, and the
-// decimal exponent of the first digit. `digits` holds at least 15.
-int RoundTo15(double a, char* digits, int& exponent) {
+// halves away from zero, from its decimal expansions: digits[0..count) with
+// no trailing zeros, and the decimal exponent of the first digit. `digits`
+// holds at least 15. Any finite value; slower than ExactRoundTo15.
+int ExpansionRoundTo15(double a, char* digits, int& exponent) {
   int quick_count;
   if (QuickRoundTo15(a, digits, quick_count, exponent)) return quick_count;
   char buffer[32];
@@ -155,7 +157,153 @@ int RoundTo15(double a, char* digits, int& exponent) {
   return count;
 }
 
+// "00" to "99".
+constexpr std::array<char, 200> MakeDigitPairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[size_t(2 * i)] = char('0' + i / 10);
+    pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return pairs;
+}
+constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
+
+// Writes `value` (< 10^(2 * pairs)) as exactly 2 * pairs digits at `p`.
+inline void WritePairs(uint64_t value, int pairs, char* p) {
+  for (int i = pairs - 1; i >= 0; --i) {
+    std::memcpy(p + 2 * i, &kDigitPairs[size_t(value % 100) * 2], 2);
+    value /= 100;
+  }
+}
+
+constexpr uint64_t kTen14 = 100000000000000ull;
+constexpr uint64_t kTen15 = 1000000000000000ull;
+
+// 5^k for k = 0..27 (5^27 < 2^63) and 10^k for k = 0..19.
+struct IntegerPowers {
+  uint64_t five[28];
+  uint64_t ten[20];
+  constexpr IntegerPowers() : five(), ten() {
+    uint64_t p = 1;
+    for (int k = 0; k < 28; ++k, p *= 5) five[k] = p;
+    p = 1;
+    for (int k = 0; k < 20; ++k, p *= 10) ten[k] = p;
+  }
+};
+constexpr IntegerPowers kPowers;
+
+using U128 = unsigned __int128;
+
+// a × 10^k as whole part `whole` (if it is below 2^64) and whether the
+// fraction is at least one half, exactly, for a = significand × 2^power.
+// False when the intermediate values would not fit in 128 bits.
+bool ScaleExactly(uint64_t significand, int power, int k, uint64_t& whole, bool& halfOrMore) {
+  if (k >= 0) {
+    // a × 10^k = significand × 5^k × 2^(power + k)
+    if (k > 27) return false;
+    const U128 product = U128(significand) * kPowers.five[k];
+    const int shift = power + k;
+    if (shift >= 0) {
+      if (shift > 10 || (product >> 64) != 0) return false;  // far above 10^15; not expected here
+      whole = uint64_t(product) << shift;
+      halfOrMore = false;
+      return true;
+    }
+    const int right = -shift;
+    if (right >= 128) return false;
+    const U128 quotient = product >> right;
+    if ((quotient >> 64) != 0) return false;
+    const U128 remainder = product - (quotient << right);
+    whole = uint64_t(quotient);
+    halfOrMore = remainder >= (U128(1) << (right - 1));
+    return true;
+  }
+  // a / 10^j, j = -k
+  const int j = -k;
+  if (j > 19) return false;
+  U128 numerator = significand;
+  U128 denominator = kPowers.ten[j];
+  if (power >= 0) {
+    if (power > 74) return false;  // significand < 2^53
+    numerator <<= power;
+  } else {
+    if (-power > 60) return false;
+    denominator <<= -power;
+  }
+  const U128 quotient = numerator / denominator;
+  if ((quotient >> 64) != 0) return false;
+  const U128 remainder = numerator - quotient * denominator;
+  whole = uint64_t(quotient);
+  halfOrMore = remainder >= denominator - remainder;  // 2 × remainder >= denominator
+  return true;
+}
+
+// The exact rounding of ExpansionRoundTo15 done in integer arithmetic:
+// a = M × 2^P is scaled by 10^(14 - e), with e the decimal exponent of a,
+// into a whole part of 15 digits and a remainder compared with one half
+// exactly (a tie goes up, away from zero). Normal values from about 10^-13
+// to 10^33; false, nothing decided, outside.
+bool ExactRoundTo15(double a, char* digits, int& count, int& exponent) {
+  uint64_t bits;
+  std::memcpy(&bits, &a, 8);
+  const int biased = int(bits >> 52) & 0x7FF;
+  if (biased == 0 || biased == 0x7FF) return false;  // subnormal, infinite, not a number
+  const uint64_t significand = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+  const int power = biased - 1075;
+  // 2^(biased - 1023) <= a < 2^(biased - 1022): floor(log10 a) lies next to
+  // this estimate (78913 / 2^18 is log10 2 rounded down); a whole part
+  // outside 15 digits moves it by one.
+  int e = ((biased - 1023) * 78913) >> 18;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    uint64_t whole = 0;
+    bool up = false;
+    if (!ScaleExactly(significand, power, 14 - e, whole, up)) return false;
+    if (whole >= kTen15) {  // e was one too small
+      ++e;
+      continue;
+    }
+    if (whole < kTen14) {  // e was one too large
+      --e;
+      continue;
+    }
+    uint64_t m = whole + (up ? 1 : 0);
+    exponent = e;
+    if (m == kTen15) {  // 999999999999999.5 and up
+      m = kTen14;
+      ++exponent;
+    }
+    // 15 digits: 7 then 8.
+    digits[0] = char('0' + m / 100000000000000ull);
+    const uint64_t rest = m % 100000000000000ull;
+    WritePairs(rest, 7, digits + 1);
+    count = 15;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    return true;
+  }
+  return false;
+}
+
+// The 15-digit rounding: exactly in integers where that suffices, from the
+// decimal expansions elsewhere.
+int RoundTo15(double a, char* digits, int& exponent) {
+  int count;
+  if (ExactRoundTo15(a, digits, count, exponent)) return count;
+  return ExpansionRoundTo15(a, digits, exponent);
+}
+
 }  // namespace
+
+Rounded15 RoundTo15Digits(double a) {
+  Rounded15 r;
+  r.count = RoundTo15(a, r.digits, r.exponent);
+  return r;
+}
+
+Rounded15 RoundTo15DigitsByExpansion(double a) {
+  Rounded15 r;
+  r.count = ExpansionRoundTo15(a, r.digits, r.exponent);
+  return r;
+}
 
 void AppendGeneralNumber(double value, std::string& out) {
   if (std::isnan(value)) {

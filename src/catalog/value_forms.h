@@ -24,6 +24,22 @@ namespace kelvaro {
 //  - "-" in front of a negative value.
 void AppendGeneralNumber(double value, std::string& out);
 
+// The rounding behind the general number form: the exact value of `a`
+// (finite, > 0) to 15 significant digits, halves away from zero. digits[0
+// .. count) has no trailing zeros; `exponent` is the decimal exponent of the
+// first digit (1.5 gives "15", count 2, exponent 0). RoundTo15Digits takes
+// exact integer arithmetic where it suffices (normal values from about
+// 10^-13 to 10^33) and the decimal expansions elsewhere;
+// RoundTo15DigitsByExpansion always takes the expansions. Both give the same
+// result for every value.
+struct Rounded15 {
+  char digits[15];
+  int count = 0;
+  int exponent = 0;
+};
+Rounded15 RoundTo15Digits(double a);
+Rounded15 RoundTo15DigitsByExpansion(double a);
+
 // Money form of `units` ten-thousandths: plain notation, at most four
 // decimals, trailing zeros and a trailing point removed, never an exponent;
 // exact for every 64-bit count (-922337203685477.5808 to 922337203685477.5807).
