@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -47,6 +48,7 @@
 #include "recovery/whole_table_read.h"
 #include "storage/page.h"
 #include "storage/page_parser.h"
+#include "storage/version.h"
 #include "support/fixtures.h"
 
 namespace kelvaro {
@@ -325,7 +327,7 @@ size_t MidCatalog(Target& t) {
 struct DamageKind {
   const char* name;
   Damage damage;
-  int seeds = 1;               // random damage is run with this many seeds
+  int seeds = 1;               // random damage: run with this many seeds (2 or more)
   bool readsPfs = false;       // read with the free-page option on (else alternating)
   int32_t splitAtPage = 0;     // > 0: pages from here on go to a secondary file
 };
@@ -334,13 +336,13 @@ const std::vector<DamageKind>& DamageKinds() {
   static const std::vector<DamageKind> kinds = {
       {"undamaged", [](Target&) {}},
       // Bytes flipped.
-      {"catalog page headers flipped", FlipBytes(true, Area::kHeader, 4, 6)},
-      {"catalog slot arrays flipped", FlipBytes(true, Area::kSlotArray, 4, 12)},
+      {"catalog page headers flipped", FlipBytes(true, Area::kHeader, 4, 6), 2},
+      {"catalog slot arrays flipped", FlipBytes(true, Area::kSlotArray, 4, 12), 2},
       {"catalog record bytes flipped", FlipBytes(true, Area::kRecords, 6, 40), 3},
-      {"data page headers flipped", FlipBytes(false, Area::kHeader, 6, 6)},
-      {"data slot arrays flipped", FlipBytes(false, Area::kSlotArray, 6, 12)},
+      {"data page headers flipped", FlipBytes(false, Area::kHeader, 6, 6), 2},
+      {"data slot arrays flipped", FlipBytes(false, Area::kSlotArray, 6, 12), 2},
       {"data record bytes flipped", FlipBytes(false, Area::kRecords, 0, 40), 3},
-      {"catalog pages shot through", FlipBytes(true, Area::kAnywhere, 0, 200)},
+      {"catalog pages shot through", FlipBytes(true, Area::kAnywhere, 0, 200), 2},
       {"random bytes over the file", Scatter(3000), 3},
       {"catalog fixed parts random", FixedPart(true, 6), 4},
       {"data fixed parts random", FixedPart(false, 2), 4},
@@ -414,7 +416,7 @@ const std::vector<DamageKind>& DamageKinds() {
       {"catalog slots point at the page end", SlotEntries(true, [](Target&, int) { return uint16_t(8191); })},
       {"data slots point at 8190", SlotEntries(false, [](Target&, int) { return uint16_t(8190); })},
       {"data slots point into the header", SlotEntries(false, [](Target& t, int) { return uint16_t(t.Between(0, 95)); })},
-      {"data slots point anywhere", SlotEntries(false, [](Target& t, int) { return uint16_t(t.Between(0, 65535)); })},
+      {"data slots point anywhere", SlotEntries(false, [](Target& t, int) { return uint16_t(t.Between(0, 65535)); }), 2},
       {"catalog slots point near the end", SlotEntries(true, [](Target& t, int) { return uint16_t(t.Between(8150, 8190)); })},
       // Record fields.
       {"catalog fixed ends 65535", FixedEnd(true, 0xFFFF)},
@@ -431,8 +433,8 @@ const std::vector<DamageKind>& DamageKinds() {
       {"data end offsets past the page", EndOffsets(false, [](Target&, int, int) { return uint16_t(0xFFFF); })},
       {"data end offsets at the page end", EndOffsets(false, [](Target&, int i, int) { return uint16_t(8190 + i); })},
       {"data end offsets descending", EndOffsets(false, [](Target&, int i, int n) { return uint16_t(0x80 + 8 * (n - i)); })},
-      {"data end offsets random", EndOffsets(false, [](Target& t, int, int) { return uint16_t(t.Between(0, 65535)); })},
-      {"catalog end offsets random", EndOffsets(true, [](Target& t, int, int) { return uint16_t(t.Between(0, 65535)); })},
+      {"data end offsets random", EndOffsets(false, [](Target& t, int, int) { return uint16_t(t.Between(0, 65535)); }), 2},
+      {"catalog end offsets random", EndOffsets(true, [](Target& t, int, int) { return uint16_t(t.Between(0, 65535)); }), 2},
       {"data variable bytes random", VariableData(false), 2},
       {"catalog variable bytes random", VariableData(true), 2},
       {"data status bytes 0x3E", StatusByte(false, 0x3E)},
@@ -695,6 +697,10 @@ class CorruptedFiles : public ::testing::Test {
 };
 
 TEST_F(CorruptedFiles, EveryDamageKindOnEveryFixtureReadsToTheEnd) {
+  // $KELVARO_DAMAGE_ROUNDS multiplies the seeds of the random kinds for a
+  // longer search by hand; CI runs one round.
+  const char* roundsText = std::getenv("KELVARO_DAMAGE_ROUNDS");
+  const int rounds = roundsText != nullptr ? std::max(1, std::atoi(roundsText)) : 1;
   int files = 0;
   for (size_t f = 0; f < std::size(kFiles); ++f) {
     const std::string source = testing::FixturePath(kFiles[f].relative);
@@ -708,13 +714,37 @@ TEST_F(CorruptedFiles, EveryDamageKindOnEveryFixtureReadsToTheEnd) {
     ASSERT_FALSE(pages.data.empty()) << kFiles[f].relative;
     const std::vector<DamageKind>& kinds = DamageKinds();
     for (size_t k = 0; k < kinds.size(); ++k) {
-      for (int s = 0; s < kinds[k].seeds; ++s) {
+      const int seeds = kinds[k].seeds > 1 ? kinds[k].seeds * rounds : 1;
+      for (int s = 0; s < seeds; ++s) {
         Run(kFiles[f], original, pages, kinds[k], uint32_t(10000 * (f + 1) + 100 * k + s),
             kinds[k].readsPfs || (k + size_t(s)) % 2 == 1);
       }
     }
   }
   if (files == 0) GTEST_SKIP() << "no fixture found in " << testing::FixturesDir();
+}
+
+// A file cut short by its owner: its catalog points at pages past the end.
+TEST_F(CorruptedFiles, FileCutShortByItsOwnerReadsToTheEnd) {
+  KELVARO_REQUIRE_FIXTURE(path, "aspnetdb-2008r2-truncated/ASPNETDB.MDF");
+  const std::optional<VersionChoice> versions[] = {std::nullopt, VersionChoice::Sql2000, VersionChoice::Sql2005,
+                                                   VersionChoice::Sql2008};
+  for (const std::optional<VersionChoice>& version : versions) {
+    for (bool skipFreePages : {false, true}) {
+      const std::string label = std::string("truncated aspnetdb, version ") +
+                                (version ? SqlVersionText(*version) : "detected") +
+                                (skipFreePages ? ", free pages skipped" : "");
+      try {
+        const ReadTotals totals = ScanAndReadAll(path, {}, version, skipFreePages, dir_ / "trace", label);
+        if (!version && !skipFreePages) {
+          EXPECT_TRUE(totals.complete) << label;
+          EXPECT_GT(totals.objects, 0) << label;
+        }
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << label << ": exception " << e.what();
+      }
+    }
+  }
 }
 
 }  // namespace
