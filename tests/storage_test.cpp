@@ -265,6 +265,51 @@ TEST_F(StorageTest, ReadPageRestoresTornBits) {
   EXPECT_EQ(page[8191], 0xFC);
 }
 
+// Pages read ahead in runs come out byte for byte as ReadPage gives them,
+// and fail exactly where it fails: across a file boundary, at a gap in the
+// list, at a short last page and past the last file, with runs of every
+// length up to the limit.
+TEST_F(StorageTest, ReadAheadGivesWhatReadPageGives) {
+  PageBuffer torn = MakePage(1, 3, 1);
+  torn.back() = 0xFF;
+  torn[5] = 0x01;
+  Store32(torn.data() + 60, 1);
+  std::string primary = WriteFile("a.mdf", 10, 1, 0, {{3, torn}});
+  std::string second = WriteFile("b.ndf", 15, 3, 5000);  // counts 16 pages; global 25 is short
+  std::string third = WriteFile("c.ndf", 10, 4);
+  FileSet files;
+  ASSERT_TRUE(Mount(files, primary, {second, third}));
+  ASSERT_EQ(files.PageBases, (std::vector<int32_t>{10, 26}));
+
+  std::vector<int32_t> list;
+  for (int32_t g = 0; g <= 37; ++g) {
+    if (g != 12 && g != 30) list.push_back(g);
+  }
+  for (size_t limit : {size_t(1), size_t(3), size_t(4), size_t(64)}) {
+    SCOPED_TRACE(limit);
+    PageReadAhead reader(files, list, limit);
+    // In list order, then once more for pages out of order and off the list.
+    std::vector<int32_t> order = list;
+    for (int32_t g : {12, 3, 25, 24, 30, 9, 10, -1, 40}) order.push_back(g);
+    for (int32_t g : order) {
+      PageBuffer expected;
+      const bool readable = ReadPage(files, g, expected);
+      const PageBuffer* fetched = reader.Fetch(g);
+      ASSERT_EQ(fetched != nullptr, readable) << "page " << g;
+      if (readable) {
+        ASSERT_TRUE(*fetched == expected) << "page " << g;
+      }
+    }
+  }
+  PageReadAhead reader(files, list);
+  const PageBuffer* page = reader.Fetch(3);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ((*page)[8191], 0xFC);  // torn bits restored
+  EXPECT_EQ(reader.Fetch(25), nullptr);
+  ASSERT_NE(reader.Fetch(24), nullptr);
+  EXPECT_EQ(LoadI32(reader.Fetch(24)->data() + 32), 14);
+}
+
 TEST(PfsTest, PfsPageNumbers) {
   for (int32_t n : {0, 1, 8088, 16176, 8088 * 200}) EXPECT_TRUE(IsPfsPageNumber(n)) << n;
   for (int32_t n : {2, 8087, 8089, 16175}) EXPECT_FALSE(IsPfsPageNumber(n)) << n;

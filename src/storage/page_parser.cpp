@@ -126,7 +126,12 @@ std::string PageTraceLine(int32_t objectId, std::string_view dataPageText, int64
 bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page, PageParseStats* stats) {
   PageBuffer buffer;
   if (!ReadPage(context.files, page, buffer)) return false;
+  ParseReadPage(context, objectId, page, buffer, stats);
+  return true;
+}
 
+void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t page, const PageBuffer& buffer,
+                   PageParseStats* stats) {
   // Slot count and file id come from the directory, as the mount recorded
   // them; a page the directory does not cover counts as an empty entry.
   PageDirectoryEntry entry;
@@ -151,7 +156,6 @@ bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page, 
                              objectId, context.sink, values);
   }
   if (stats != nullptr) *stats = result;
-  return true;
 }
 
 }  // namespace kelvaro

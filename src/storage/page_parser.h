@@ -111,4 +111,11 @@ std::string PageTraceLine(int32_t objectId, std::string_view dataPageText, int64
 bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page,
                PageParseStats* stats = nullptr);
 
+// ParsePage after its read: global page `page`, already read in full into
+// `buffer` with its torn bits restored (ReadPage, PageReadAhead), is traced
+// and parsed exactly as ParsePage does. ParsePage is ReadPage followed by
+// this; a caller that reads pages ahead calls it for each page it could read.
+void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t page, const PageBuffer& buffer,
+                   PageParseStats* stats = nullptr);
+
 }  // namespace kelvaro
