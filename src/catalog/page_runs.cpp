@@ -8,6 +8,7 @@
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
+#include "storage/page_reader.h"
 
 namespace kelvaro {
 namespace {
@@ -23,31 +24,29 @@ constexpr int kMessageGetDataError = 31; // "get data error"
 
 bool SkippedAsFree(const PageDirectoryEntry& e, bool skipFreePages) { return skipFreePages && e.allocated == 0; }
 
-// Forwards every row to the caller's receiver and counts the grid rows.
-class CountingSink final : public RowSink {
- public:
-  explicit CountingSink(RowSink& inner) : inner_(inner) {}
-  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override {
-    inner_.StoreCatalogRow(objectId, columns, values);
-  }
-  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override {
-    inner_.AppendGridRow(columns, values);
-    ++gridRows_;
-  }
-  int64_t gridRows() const { return gridRows_; }
-
- private:
-  RowSink& inner_;
-  int64_t gridRows_ = 0;
-};
-
 void ParseWithParsePage(int32_t pageObjectId, const PageRunContext& context, PageRunState& state) {
-  CountingSink counter(context.sink);
   const PageParseContext parse{context.files, context.columns, context.shared, context.skip,
-                               context.trace, context.text,    context.messages, counter};
+                               context.trace, context.text,    context.messages, context.sink};
+  // The rows a page hands to AppendGridRow are the rows its parse reports
+  // when the page's rows go to the grid.
+  int64_t gridRows = 0;
   PageRunLoop loop;
-  loop.parsePage = [&](int32_t page) { return ParsePage(parse, pageObjectId, page); };
-  loop.dataRows = [&] { return context.rowsBefore + counter.gridRows(); };
+  // Consecutive pages of the list are read ahead, many with one read; each
+  // page is traced and parsed as ParsePage would, and a page that cannot be
+  // read in full fails as it would there.
+  PageReadAhead reader(context.files, state.PageList);
+  loop.parsePage = [&](int32_t page) {
+    const PageBuffer* buffer = reader.Fetch(page);
+    if (buffer == nullptr) return false;
+    PageParseStats stats;
+    ParseReadPage(parse, pageObjectId, page, *buffer, &stats);
+    if (ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, pageObjectId) == RowRoute::kGrid) {
+      gridRows += stats.rows;
+      state.gridRows = gridRows;
+    }
+    return true;
+  };
+  loop.dataRows = [&] { return context.rowsBefore + gridRows; };
   loop.rowLimit = context.rowLimit;
   ContinuePageRun(state, loop, context.messages, context.trace, context.host);
 }
@@ -115,6 +114,7 @@ void BeginPageRun(PageRunState& state, std::vector<int32_t> pages, const PageRun
 void ContinuePageRun(PageRunState& state, const PageRunLoop& loop, const MessageTables& messages, TraceLog& trace,
                      Host& host) {
   state.pagesParsed = 0;
+  state.gridRows = 0;
   state.failedPageIndex = -1;
   state.stoppedAtLimit = false;
   const int64_t count = static_cast<int64_t>(state.PageList.size());

@@ -23,7 +23,8 @@
 //     parses its pages to the end leaves NextPageIndex at the size of
 //     PageList, so a further continuation parses nothing.
 //
-// RunObjectPages / RunAllocUnitPages do all three with ParsePage; the
+// RunObjectPages / RunAllocUnitPages do all three with ParsePage (pages
+// read ahead in runs through PageReadAhead, then ParseReadPage); the
 // continuation of a grid page (the next-rows command) calls
 // ContinuePageRun alone on the PageList left in the state. Progress goes to
 // the host at most every ~50 ms (and at the end), with a message pump.
@@ -72,6 +73,7 @@ struct PageRunState {
   bool MorePages = false;         // pages remain after a stop at the row limit
   // What the last run did.
   int32_t pagesParsed = 0;        // pages read and parsed
+  int64_t gridRows = 0;           // rows the last run handed to AppendGridRow (RunObjectPages and kin)
   int32_t failedPageIndex = -1;   // index into PageList of the page that could not be read, or -1
   bool stoppedAtLimit = false;    // the run stopped at the row limit
 };

@@ -22,24 +22,6 @@ int32_t RowsetIndexId(const CatalogStore& store, std::string_view version, int64
   return -1;
 }
 
-// Counts the rows that reach the receiver, for the row limit.
-class CountingRows final : public RowSink {
- public:
-  explicit CountingRows(RowSink& inner) : inner_(inner) {}
-  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override {
-    inner_.StoreCatalogRow(objectId, columns, values);
-  }
-  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override {
-    inner_.AppendGridRow(columns, values);
-    ++rows_;
-  }
-  int64_t rows() const { return rows_; }
-
- private:
-  RowSink& inner_;
-  int64_t rows_ = 0;
-};
-
 }  // namespace
 
 TableReadPlan PlanTableRead(const TableReadPlanRequest& request, std::string_view sqlVersion, CatalogStore& store) {
@@ -118,12 +100,12 @@ TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& o
                               int64_t rowLimit) {
   TableReadTotals totals;
   if (plan.status != TablePlanStatus::kReady) return totals;
-  CountingRows counter(sink);
+  // Rows handed to the receiver so far, for the row limit of the next unit.
+  int64_t rows = 0;
   const bool is2000 = context.shared.SqlVersion == "SQL2000";
   for (const TableReadUnit& unit : plan.units) {
     const PageRunContext run{context.files, plan.columns, context.shared, context.skip, context.trace,
-                             context.text,  context.messages, context.host, counter, counter.rows(),
-                             rowLimit};
+                             context.text,  context.messages, context.host, sink, rows, rowLimit};
     if (is2000) {
       RunObjectPages(unit.objectPart, options, run, state);
     } else {
@@ -131,10 +113,11 @@ TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& o
     }
     totals.pages += int32_t(state.PageList.size());
     totals.pagesParsed += state.pagesParsed;
+    rows += state.gridRows;
     if (state.failedPageIndex >= 0) ++totals.failedPages;
     if (state.stoppedAtLimit) break;
   }
-  totals.rows = counter.rows();
+  totals.rows = rows;
   return totals;
 }
 
