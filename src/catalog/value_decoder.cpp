@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <type_traits>
 
 #include "catalog/decode_datetime.h"
 #include "catalog/value_forms.h"
@@ -72,9 +73,19 @@ void AppendHex(const uint8_t* data, size_t length, std::string& out) {
 
 template <typename T>
 void AppendInteger(T value, std::string& out) {
+  using Unsigned = std::make_unsigned_t<T>;
   char buffer[24];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, size_t(r.ptr - buffer));
+  char* const end = buffer + sizeof buffer;
+  // The magnitude as unsigned, so the most negative value is exact too.
+  Unsigned magnitude = Unsigned(value);
+  bool negative = false;
+  if constexpr (std::is_signed_v<T>) {
+    negative = value < 0;
+    if (negative) magnitude = Unsigned(Unsigned(0) - magnitude);
+  }
+  char* first = WriteDigitsBackward(magnitude, end);
+  if (negative) *--first = '-';
+  out.append(first, size_t(end - first));
 }
 
 // The first `length` bytes of `value`, or nothing when fewer are given.

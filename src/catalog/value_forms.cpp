@@ -157,21 +157,10 @@ int ExpansionRoundTo15(double a, char* digits, int& exponent) {
   return count;
 }
 
-// "00" to "99".
-constexpr std::array<char, 200> MakeDigitPairs() {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[size_t(2 * i)] = char('0' + i / 10);
-    pairs[size_t(2 * i + 1)] = char('0' + i % 10);
-  }
-  return pairs;
-}
-constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
-
 // Writes `value` (< 10^(2 * pairs)) as exactly 2 * pairs digits at `p`.
-inline void WritePairs(uint64_t value, int pairs, char* p) {
+inline void WritePairs(uint32_t value, int pairs, char* p) {
   for (int i = pairs - 1; i >= 0; --i) {
-    std::memcpy(p + 2 * i, &kDigitPairs[size_t(value % 100) * 2], 2);
+    std::memcpy(p + 2 * i, &value_forms_detail::kDigitPairs[size_t(value % 100) * 2], 2);
     value /= 100;
   }
 }
@@ -272,10 +261,12 @@ bool ExactRoundTo15(double a, char* digits, int& count, int& exponent) {
       m = kTen14;
       ++exponent;
     }
-    // 15 digits: 7 then 8.
-    digits[0] = char('0' + m / 100000000000000ull);
-    const uint64_t rest = m % 100000000000000ull;
-    WritePairs(rest, 7, digits + 1);
+    // 15 digits: 1, 6 and 8, the last two groups in 32-bit arithmetic.
+    const uint32_t low = uint32_t(m % 100000000);
+    const uint64_t high = m / 100000000;  // 7 digits
+    digits[0] = char('0' + high / 1000000);
+    WritePairs(uint32_t(high % 1000000), 3, digits + 1);
+    WritePairs(low, 4, digits + 7);
     count = 15;
     while (count > 1 && digits[count - 1] == '0') --count;
     return true;
@@ -354,10 +345,11 @@ void AppendGeneralNumber(double value, std::string& out) {
 void AppendMoney(int64_t units, std::string& out) {
   // The magnitude as unsigned, so the most negative count is exact too.
   const uint64_t magnitude = units < 0 ? 0 - uint64_t(units) : uint64_t(units);
-  char text[32];
-  char* p = text;
-  if (units < 0) *p++ = '-';
-  p = std::to_chars(p, text + sizeof text, magnitude / 10000).ptr;
+  char text[48];
+  char* const digits_end = text + 24;
+  char* first = WriteDigitsBackward(magnitude / 10000, digits_end);
+  if (units < 0) *--first = '-';
+  char* p = digits_end;
   uint32_t fraction = uint32_t(magnitude % 10000);
   if (fraction != 0) {
     *p++ = '.';
@@ -372,7 +364,7 @@ void AppendMoney(int64_t units, std::string& out) {
     }
     p += places;
   }
-  out.append(text, size_t(p - text));
+  out.append(first, size_t(p - first));
 }
 
 void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {

@@ -6,11 +6,46 @@
 // All forms use "." as the decimal separator: the texts go into SQL scripts
 // and statements, where no other separator is valid.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace kelvaro {
+
+namespace value_forms_detail {
+// "00" to "99", two characters each.
+constexpr std::array<char, 200> MakeDigitPairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[size_t(2 * i)] = char('0' + i / 10);
+    pairs[size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return pairs;
+}
+inline constexpr std::array<char, 200> kDigitPairs = MakeDigitPairs();
+}  // namespace value_forms_detail
+
+// The decimal digits of `value` (no sign, no leading zeros, "0" for 0)
+// written so that they end right before `end`; returns where they begin.
+// The caller has room for 20 characters before `end` (10 for 32 bits).
+template <typename Unsigned>
+inline char* WriteDigitsBackward(Unsigned value, char* end) {
+  const char* pairs = value_forms_detail::kDigitPairs.data();
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, pairs + size_t(value % 100) * 2, 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    end -= 2;
+    std::memcpy(end, pairs + size_t(value) * 2, 2);
+  } else {
+    *--end = char('0' + value);
+  }
+  return end;
+}
 
 // General number form of `value`:
 //  - 0 (either sign) is "0"; infinities "INF" and "-INF"; not-a-number "NAN";

@@ -29,6 +29,22 @@ char* Copy(const char* data, size_t n, char* p) {
 // Room a field can take in the worst case (every byte doubled, two quotes).
 size_t FieldRoom(std::string_view value) { return 2 * value.size() + 2; }
 
+// A short text is copied as one fixed block of kShortCopy bytes, the bytes
+// after the text included: a std::string's buffer always holds at least
+// capacity() + 1 >= 16 bytes, and a row is given kShortCopy bytes of room
+// beyond its fields. A fixed-size copy is a pair of moves where a copy of
+// the exact length is a call.
+constexpr size_t kShortCopy = 16;
+
+inline char* CopyText(const std::string& value, char* p) {
+  const size_t n = value.size();
+  if (n <= kShortCopy && value.capacity() + 1 >= kShortCopy) {
+    std::memcpy(p, value.data(), kShortCopy);
+    return p + n;
+  }
+  return Copy(value.data(), n, p);
+}
+
 template <char* (*Write)(std::string_view, char*)>
 void AppendWith(std::string_view value, std::string& out) {
   const size_t start = out.size();
@@ -209,9 +225,9 @@ void RowTextSink::AppendGridRow(const ColumnDescriptors& columns, const RowValue
     ++dropped_;
     return;
   }
-  SettlePlainColumns(columns);
+  if (plainFor_ != columns.data() || plain_.size() != columns.size()) SettlePlainColumns(columns);
   const size_t count = values.size();
-  size_t room = 1;
+  size_t room = 1 + kShortCopy;
   for (const std::string& v : values) room += FieldRoom(v) + 1;
   char* p = output_.Reserve(room);
   if (format_ == RowFormat::kCsv) {
@@ -219,7 +235,7 @@ void RowTextSink::AppendGridRow(const ColumnDescriptors& columns, const RowValue
       if (c > 0) *p++ = ',';
       const std::string& v = values[c];
       if (c < plain_.size() && plain_[c] && !v.empty()) {
-        if (v != kAbsentValueText) p = Copy(v.data(), v.size(), p);
+        if (v != kAbsentValueText) p = CopyText(v, p);
       } else {
         p = CsvValue(v, p);
       }
@@ -228,7 +244,7 @@ void RowTextSink::AppendGridRow(const ColumnDescriptors& columns, const RowValue
     for (size_t c = 0; c < count; ++c) {
       if (c > 0) *p++ = '\t';
       const std::string& v = values[c];
-      p = c < plain_.size() && plain_[c] ? Copy(v.data(), v.size(), p) : TsvValue(v, p);
+      p = c < plain_.size() && plain_[c] ? CopyText(v, p) : TsvValue(v, p);
     }
   }
   *p++ = '\n';
