@@ -481,6 +481,63 @@ TEST(ParsePageBuffer, AFaultWhileHandingOnDropsOnlyThatRecord) {
   EXPECT_EQ(stats.rows, 2);
 }
 
+// A planned column is located exactly as LocateColumn locates it, for
+// descriptors of every shape (colorder, offset, length, variable index out of
+// range included) in records laid out at random over random bytes.
+TEST(LocatePlannedColumn, MatchesLocateColumn) {
+  std::mt19937 random(8192);
+  const int32_t types[] = {56, 52, 48, 127, 60, 59, 62, 106, 175, 239, 36, 61,   // fixed
+                           167, 231, 165, 34, 35, 99, 98, 240, 241,             // variable
+                           0, 189, 255, 256, -1, 100000};
+  const int64_t colorders[] = {-1, 0, 1, 2, 3, 7, 8, 9, 16, 17, 64, 65536, 65537, 70000};
+  PageBuffer bytes;
+  int compared = 0;
+  int stored = 0;
+  for (int round = 0; round < 300; ++round) {
+    for (auto& b : bytes) b = uint8_t(random());
+    // Small counts and lengths so that records are taken apart often.
+    std::vector<uint32_t> starts;
+    for (int k = 0; k < 40; ++k) {
+      const size_t at = random() % (kPageSize - 64);
+      starts.push_back(uint32_t(at));
+      bytes[at] = uint8_t(random() % 2 ? 0x30 : 0x10);
+      bytes[at + 2] = uint8_t(4 + random() % 40);
+      bytes[at + 3] = 0;
+      const size_t count = at + bytes[at + 2];
+      bytes[count] = uint8_t(random() % 20);
+      bytes[count + 1] = 0;
+      const size_t v = count + 2 + (bytes[count] + 7) / 8;
+      bytes[v] = uint8_t(random() % 6);
+      bytes[v + 1] = uint8_t(random() % 8 == 0 ? 1 : 0);
+    }
+    const ByteView page{bytes.data(), random() % 4 == 0 ? size_t(random() % kPageSize) : bytes.size()};
+    for (int r = 0; r < 60; ++r) {
+      RecordLayout layout;
+      const uint32_t start = random() % 5 == 0 ? uint32_t(random() % kPageSize) : starts[random() % starts.size()];
+      if (ReadRecordLayout(page, start, layout) != RecordCheck::kOk) continue;
+      for (int c = 0; c < 40; ++c) {
+        ColumnDescriptor column;
+        column.xtype = types[random() % std::size(types)];
+        column.colorder = int32_t(random() % 3 == 0 ? colorders[random() % std::size(colorders)]
+                                                    : int64_t(random() % 20));
+        column.xoffset = int32_t(random() % 4 == 0 ? int32_t(random() % 20000) - 10000 : int32_t(random() % 60) - 8);
+        column.length = int32_t(random() % 4 == 0 ? int32_t(random() % 20000) - 2000 : int32_t(random() % 20) - 2);
+        const ColumnBytes expected = LocateColumn(page, layout, column);
+        const ColumnBytes planned = LocatePlannedColumn(page, layout, PlanColumn(column));
+        ASSERT_EQ(planned.kind, expected.kind) << column.xtype << " " << column.colorder << " " << column.xoffset;
+        ASSERT_EQ(planned.bytes.data, expected.bytes.data);
+        ASSERT_EQ(planned.bytes.size, expected.bytes.size);
+        ASSERT_EQ(planned.n, expected.n);
+        ASSERT_EQ(planned.complex, expected.complex);
+        ++compared;
+        if (expected.kind == ColumnBytes::kStored) ++stored;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100000);
+  EXPECT_GT(stored, 5000);
+}
+
 TEST(ChooseRowRoute, CatalogTablesPerVersion) {
   struct Case {
     const char* version;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <exception>
+#include <vector>
 
 #include "catalog/value_decoder.h"
 #include "common/number_forms.h"
@@ -62,6 +63,9 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
   stats.slots = slotCount;
   values.resize(columns.size());
   const size_t columnCount = columns.size();
+  // What depends on the descriptors alone is settled once for the page.
+  std::vector<ColumnPlan> plans(columnCount);
+  for (size_t i = 0; i < columnCount; ++i) plans[i] = PlanColumn(columns[i]);
 
   for (int32_t slot = 0; slot < int32_t(slotCount); ++slot) {
     const uint16_t start = SlotOffset(page, slot);
@@ -79,7 +83,7 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
     try {
       for (size_t i = 0; i < columnCount; ++i) {
         const ColumnDescriptor& column = columns[i];
-        const ColumnBytes located = LocateColumn(page, layout, column);
+        const ColumnBytes located = LocatePlannedColumn(page, layout, plans[i]);
         std::string& cell = values[i];
         switch (located.kind) {
           case ColumnBytes::kNull:

@@ -57,4 +57,39 @@ RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout
   return RecordCheck::kOk;
 }
 
+ColumnPlan PlanColumn(const ColumnDescriptor& column) {
+  ColumnPlan plan;
+  // N is 16 bits, so the bitmap never holds more than 8 * 8192 bits; a
+  // colorder below 1 names no bit.
+  constexpr int64_t kMostBits = int64_t((0xFFFF + 7) / 8) * 8;
+  const int64_t colorder = column.colorder;
+  if (colorder < 1 || colorder > kMostBits) return plan;
+  plan.bit = uint32_t(colorder - 1);
+  switch (TypeClassOf(column.xtype)) {
+    case TypeClass::kFixed: {
+      const int64_t offset = column.xoffset;
+      const int64_t length = column.length;
+      // M is 16 bits: a column ending past 0xFFFF never lies inside it.
+      if (offset < 0 || length < 0 || length > kValueBufferSize || offset + length > 0xFFFF) return plan;
+      plan.kind = ColumnPlan::kFixed;
+      plan.offset = uint32_t(offset);
+      plan.length = uint32_t(length);
+      plan.end = uint32_t(offset + length);
+      return plan;
+    }
+    case TypeClass::kVariable: {
+      const int64_t e = column.xoffset < 0 ? -int64_t(column.xoffset) : int64_t(column.xoffset);
+      // V is at most 255 in a record that is taken apart.
+      if (e < 1 || e > 255) return plan;
+      plan.kind = ColumnPlan::kVariable;
+      plan.variable = uint32_t(e);
+      return plan;
+    }
+    case TypeClass::kOther:
+      plan.kind = ColumnPlan::kOther;
+      return plan;
+  }
+  return plan;
+}
+
 }  // namespace kelvaro

@@ -102,6 +102,29 @@ struct ColumnBytes {
 //  - other class: kEmpty (never decoded, never another record's text).
 ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const ColumnDescriptor& column);
 
+// A column descriptor reduced to what locating the column in a record needs,
+// with the checks that depend on the descriptor alone made once
+// (PlanColumn), for a parser that locates the same columns in every record
+// of a page. LocatePlannedColumn(page, layout, PlanColumn(column)) is exactly
+// LocateColumn(page, layout, column).
+struct ColumnPlan {
+  enum Kind : uint8_t {
+    kAbsent,    // kNull in every record (colorder, offset, length or E out of range)
+    kFixed,
+    kVariable,
+    kOther,
+  };
+  Kind kind = kAbsent;
+  uint32_t bit = 0;       // colorder - 1: the column's bit in the null bitmap
+  uint32_t offset = 0;    // fixed: xoffset
+  uint32_t length = 0;    // fixed: length
+  uint32_t end = 0;       // fixed: xoffset + length
+  uint32_t variable = 0;  // variable: E = |xoffset|, 1..255
+};
+
+ColumnPlan PlanColumn(const ColumnDescriptor& column);
+ColumnBytes LocatePlannedColumn(ByteView page, const RecordLayout& layout, const ColumnPlan& plan);
+
 // ---- Inline definitions (per column of every record) ----
 
 inline bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t colorder) {
@@ -193,6 +216,51 @@ inline ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const
     case TypeClass::kOther:
       out.kind = ColumnBytes::kEmpty;
       return out;
+  }
+  return out;
+}
+
+[[gnu::always_inline]] inline ColumnBytes LocatePlannedColumn(ByteView page, const RecordLayout& layout,
+                                                           const ColumnPlan& plan) {
+  ColumnBytes out;
+  if (plan.kind == ColumnPlan::kAbsent) return out;  // kNull
+  // The null bitmap: a bit outside it or outside the page means absent.
+  if (plan.bit >= layout.bitmapBytes * 8) return out;
+  const uint64_t bitmapByte = uint64_t(layout.bitmapAt) + plan.bit / 8;
+  if (bitmapByte >= page.size || ((page.data[bitmapByte] >> (plan.bit % 8)) & 1)) return out;
+
+  switch (plan.kind) {
+    case ColumnPlan::kFixed: {
+      if (plan.end > layout.fixedEnd) return out;  // added after the row was written
+      const int64_t at = int64_t(layout.start) + plan.offset;
+      if (!page.Has(at, plan.length)) return out;  // past the page
+      out.kind = ColumnBytes::kStored;
+      out.bytes = ByteView{page.data + at, plan.length};
+      return out;
+    }
+    case ColumnPlan::kVariable: {
+      if (!HasVariableColumns(layout.status)) return out;  // kNull
+      const int64_t e = plan.variable;
+      if (e > layout.variableCount) return out;  // kNull
+      int32_t ignored = 0;
+      const int64_t begin =
+          e == 1 ? int64_t(layout.variableStart) : record_detail::VariableEnd(page, layout, e - 2, ignored);
+      const int64_t stop = record_detail::VariableEnd(page, layout, e - 1, out.complex);
+      out.kind = ColumnBytes::kEmpty;
+      if (begin >= stop || !page.Has(begin, stop - begin) || stop - begin > kValueBufferSize) {
+        out.complex = 0;
+        return out;
+      }
+      out.kind = ColumnBytes::kStored;
+      out.n = int32_t(stop - begin);
+      out.bytes = ByteView{page.data + begin, size_t(stop - begin)};
+      return out;
+    }
+    case ColumnPlan::kOther:
+      out.kind = ColumnBytes::kEmpty;
+      return out;
+    case ColumnPlan::kAbsent:
+      break;
   }
   return out;
 }
