@@ -38,9 +38,12 @@ void ParseWithParsePage(int32_t pageObjectId, const PageRunContext& context, Pag
   loop.parsePage = [&](int32_t page) {
     const PageBuffer* buffer = reader.Fetch(page);
     if (buffer == nullptr) return false;
+    // The route as the parse takes it, before any row is handed on.
+    const bool toGrid =
+        ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, pageObjectId) == RowRoute::kGrid;
     PageParseStats stats;
     ParseReadPage(parse, pageObjectId, page, *buffer, &stats);
-    if (ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, pageObjectId) == RowRoute::kGrid) {
+    if (toGrid) {
       gridRows += stats.rows;
       state.gridRows = gridRows;
     }
