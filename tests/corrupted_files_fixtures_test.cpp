@@ -402,9 +402,9 @@ const std::vector<DamageKind>& DamageKinds() {
        }, 1, true},
       // A set of two files: the second half of the pages in a secondary file.
       {"second half in a secondary file", [](Target&) {}, 1, false, -2},
-      {"secondary file cut mid-page", [](Target& t) { t.file.resize(t.file.size() - 5000); }, 1, false, -2},
-      {"secondary file holding one byte", [](Target& t) { t.file.resize(PageStart(int32_t(PageCount(t.file) / 2)) + 1); },
-       1, false, -2},
+      {"secondary file cut mid-page", Truncate([](Target& t) { return t.file.size() - 5000; }), 1, false, -2},
+      {"secondary file holding one byte",
+       Truncate([](Target& t) { return PageStart(int32_t(PageCount(t.file) / 2)) + 1; }), 1, false, -2},
       {"torn bits on, catalog pages", [](Target& t) {
          for (int32_t page : t.kinds.catalog) {
            t.file[PageStart(page) + 5] |= 1;
@@ -519,9 +519,9 @@ struct ReadTotals {
   int64_t gridRows = 0;
 };
 
-// Scans `path` with its secondary files (forcing `version` when given, and with the free-page option
-// as given) and reads every object both ways. Failures of the sound
-// properties are reported with `label`.
+// Scans `path` with its secondary files (forcing `version` when given, with
+// the free-page option as given) and reads every object both ways. Failures
+// of the sound properties are reported with `label`.
 ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string>& secondary,
                           std::optional<VersionChoice> version, bool skipFreePages,
                           const std::filesystem::path& traceDir, const std::string& label) {
@@ -590,31 +590,47 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
     r.shared.CommandContext = 0;
     const TableReadContext context{r.files, r.shared, r.store, r.columns, r.shape, r.run,
                                    r.skip,  r.trace,  r.text,  r.messages, r.host, grid};
+    // The next-rows steps after a first grid page read with page key `key`.
+    const auto nextRows = [&](const TableDataResult& first, int32_t key, const std::string& at) {
+      if (r.run.failedPageIndex < 0) {
+        EXPECT_EQ(first.rowCount, grid.rows) << at;
+      }
+      bool more = first.morePages;
+      // Each next-rows step parses at least one page, so PageList bounds them.
+      size_t steps = 0;
+      while (more && steps <= r.run.PageList.size()) {
+        const int32_t before = r.run.NextPageIndex;
+        const NextRowsResult next = NextRowsPage(key, context);
+        ++steps;
+        if (next.failedPageIndex >= 0) break;
+        EXPECT_EQ(next.rowCount, grid.rows) << at;
+        EXPECT_GT(r.run.NextPageIndex, before) << at;
+        more = next.morePages;
+      }
+      EXPECT_FALSE(more) << at << ": next-rows steps did not come to an end";
+    };
     TableDataRequest dataRequest;
     dataRequest.objectType = object.xtype;
     dataRequest.objectId = object.id;
     dataRequest.pages = pages;
     const TableDataResult first = LoadTableData(dataRequest, context);
     if (first.outcome != TableDataOutcome::kRead) continue;
-    if (r.run.failedPageIndex < 0) {
-      EXPECT_EQ(first.rowCount, grid.rows) << where;
+    const bool is2000 = r.shared.SqlVersion == "SQL2000";
+    const bool procedure = !is2000 && !first.partsChosen;
+    nextRows(first, is2000 ? object.id : procedure ? kProcedureObjectPart : first.objectPart, where);
+    totals.gridRows += grid.total;  // the first partition
+    // The other partitions, as the partition list browses them.
+    for (size_t i = 1; i < first.partitionCaptions.size(); ++i) {
+      const std::string partition = where + ", " + first.partitionCaptions[i];
+      const BrowseResult browse = BrowsePartition(int(i), first.partitionCaptions[i], r.store, r.shared);
+      TableDataRequest browsed = dataRequest;
+      browsed.givenObjectPart = browse.objectPart;
+      browsed.givenIndexPart = browse.indexPart;
+      const TableDataResult page = LoadTableData(browsed, context);
+      EXPECT_EQ(page.outcome, TableDataOutcome::kRead) << partition;
+      nextRows(page, browse.objectPart, partition);
     }
-    const int32_t key = r.shared.SqlVersion == "SQL2000" ? object.id : first.objectPart;
-    bool more = first.morePages;
-    // Each next-rows step parses at least one page, so PageList bounds them.
-    size_t steps = 0;
-    while (more && steps <= r.run.PageList.size()) {
-      const int32_t before = r.run.NextPageIndex;
-      const NextRowsResult next = NextRowsPage(key, context);
-      ++steps;
-      if (next.failedPageIndex >= 0) break;
-      EXPECT_EQ(next.rowCount, grid.rows) << where;
-      EXPECT_GT(r.run.NextPageIndex, before) << where;
-      more = next.morePages;
-    }
-    EXPECT_FALSE(more) << where << ": next-rows steps did not come to an end";
     EXPECT_EQ(grid.misshapen, 0) << where;
-    totals.gridRows += grid.total;
   }
   return totals;
 }
