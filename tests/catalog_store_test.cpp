@@ -27,7 +27,10 @@ ColumnDescriptors Named(const std::vector<std::string>& names) {
 // Descriptors for a positional row of `count` columns.
 ColumnDescriptors Positional(std::size_t count) {
   std::vector<std::string> names;
-  for (std::size_t i = 0; i < count; ++i) names.push_back("c" + std::to_string(i));
+  for (std::size_t i = 0; i < count; ++i) {
+    names.emplace_back("c");
+    names.back() += std::to_string(i);
+  }
   return Named(names);
 }
 

@@ -418,7 +418,9 @@ TEST(ParsePageBuffer, GarbagePagesNeverReadOutsideThePage) {
   for (int i = 0; i < 40; ++i) {
     const int32_t xtype = types[random() % std::size(types)];
     const int32_t xoffset = int32_t(random() % 2 ? -int32_t(random() % 12) : int32_t(random() % 9000) - 100);
-    columns.push_back(Column("c" + std::to_string(i), xtype, int32_t(random() % 9000) - 10, xoffset,
+    std::string name = "c";
+    name += std::to_string(i);
+    columns.push_back(Column(name, xtype, int32_t(random() % 9000) - 10, xoffset,
                              int32_t(random() % 40) - 2));
   }
   int64_t totalRows = 0;

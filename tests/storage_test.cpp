@@ -467,7 +467,10 @@ TEST_F(StorageTest, VersionWordSelectsTheVersion) {
   for (const Case& c : cases) {
     PageBuffer boot = MakePage(13, 9, 1);
     Store16(boot.data() + 100, c.word);
-    std::string path = WriteFile("v" + std::to_string(n++) + ".mdf", c.pages, 1, 100, {{9, boot}});
+    std::string name = "v";
+    name += std::to_string(n++);
+    name += ".mdf";
+    std::string path = WriteFile(name, c.pages, 1, 100, {{9, boot}});
     DataFile file;
     ASSERT_TRUE(file.Open(path));
     VersionChoice choice = c.before;
