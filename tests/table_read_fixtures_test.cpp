@@ -355,6 +355,25 @@ TEST(TableReadFixturesTest, RowCountsOfEveryTableMatchTheScripts) {
   }
 }
 
+// The partition list of a table also lists its nonclustered indexes. In a
+// file upgraded from 2000 the table's old data pages say index 0 in their
+// headers; they belong to the heap or clustered unit only, so reading the
+// entry of a nonclustered index (index part 2 and up) must not show the
+// table's rows a second time.
+TEST(TableReadFixturesTest, NonclusteredIndexEntryOfAnUpgradedTableReadsNoDataRows) {
+  SCANNED(file, "pubs-2005-a/pubs.mdf");
+  for (const char* table : {"authors", "titles", "employee"}) {
+    SCOPED_TRACE(table);
+    const TableRows whole = file.Read(table);
+    ASSERT_GT(whole.plan.partitions.size(), 1u);
+    EXPECT_EQ(int64_t(whole.rows.size()), file.StoredRowCount(table));
+    const TableRows first = file.Read(table, 1);
+    EXPECT_EQ(first.rows.size(), whole.rows.size());
+    const TableRows second = file.Read(table, 2);
+    EXPECT_EQ(second.rows.size(), 0u);
+  }
+}
+
 // ---- Every value ----
 
 TEST(TableReadFixturesTest, CatalogDatabaseRowsEqualTheDataScripts) {

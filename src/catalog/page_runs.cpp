@@ -15,9 +15,6 @@ namespace {
 
 constexpr uint8_t kDataPage = 1;
 constexpr uint8_t kCatalogTypeFlags2008 = 4;
-// Allocation units of tables created by 2005/2008 have index parts of 256 and
-// up; smaller index parts are those of tables upgraded from SQL Server 2000.
-constexpr int32_t kFirstNativeIndexPart = 256;
 
 constexpr int kMessageDataPage = 28;     // "data page"
 constexpr int kMessageGetDataError = 31; // "get data error"
@@ -59,7 +56,10 @@ void ParseWithParsePage(int32_t pageObjectId, const PageRunContext& context, Pag
 bool IsAllocUnitDataPage(const PageDirectoryEntry& e, int32_t objectPart, int16_t indexPart) {
   if (e.pageType != kDataPage || e.objectId != objectPart) return false;
   if (e.indexId == static_cast<uint16_t>(indexPart)) return true;
-  return indexPart < kFirstNativeIndexPart && e.indexId == 0;
+  // Pages written before the upgrade say index 0; they are the leaf pages of
+  // the heap (index part 0) or of the clustered index (index part 1). A
+  // nonclustered index has no data pages, so its unit takes none of them.
+  return (indexPart == 0 || indexPart == 1) && e.indexId == 0;
 }
 
 std::vector<int32_t> SelectObjectPages(const PageDirectory& directory, int32_t objectId, bool skipFreePages) {

@@ -81,9 +81,10 @@ struct PageRunState {
 // True when a data page belongs to allocation unit (objectPart, indexPart)
 // for a table read with the catalog mode off (2005 and 2008 alike): page
 // type 1, header object id equal to the object part, and either the header
-// index id equal to the index part, or the index part below 256 (an
-// allocation unit of a table upgraded from SQL Server 2000) and index id 0
-// (pages written before the upgrade). Comparing the object part alone would
+// index id equal to the index part, or the index part 0 or 1 (the heap or
+// clustered index of a table upgraded from SQL Server 2000, whose unit keeps
+// an old-style id with an index part below 256) and index id 0 (pages written
+// before the upgrade). Comparing the object part alone would
 // also take the pages of system tables whose object number equals the small
 // object part of a natively created table. The free-page option is applied
 // by the caller.

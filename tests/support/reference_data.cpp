@@ -460,7 +460,7 @@ std::optional<std::string> ExactNumberForm(std::string_view literal) {
   size_t lead = 0;
   while (lead + 1 < whole.size() && whole[lead] == '0') ++lead;
   whole = whole.substr(lead);
-  if (whole.empty()) whole = "0";
+  if (whole.empty()) whole.assign(1, '0');
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   std::string out = whole;
   if (!fraction.empty()) out += "." + fraction;
