@@ -15,6 +15,7 @@
 #include "catalog/system_schemas.h"
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/table_lookup.h"
 
 namespace kelvaro::cli {
 
@@ -80,18 +81,8 @@ void RunColumns(const ColumnsOptions& options, CliContext& context) {
 void AddColumnsCommand(CLI::App& app, CliContext& context) {
   auto options = std::make_shared<ColumnsOptions>();
   CLI::App* command = app.add_subcommand("columns", "run the catalog scan and list a table's column descriptors");
-  CLI::Option* table = command->add_option("--table", options->table, "the table's name, exactly as stored");
-  CLI::Option* id = command->add_option("--id", options->id, "select the table by object id instead");
-  table->excludes(id);
+  AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunColumns(*options, context); });
   AddMountOptions(*command, options->mount);
-  command->callback([options, table, id, &context] {
-    if (table->count() == 0 && id->count() == 0) {
-      std::fprintf(stderr, "columns: give --table NAME or --id N\n");
-      context.exitCode = 1;
-      return;
-    }
-    RunColumns(*options, context);
-  });
 }
 
 }  // namespace kelvaro::cli

@@ -92,22 +92,12 @@ void RunRows(const RowsOptions& options, CliContext& context) {
 void AddRowsCommand(CLI::App& app, CliContext& context) {
   auto options = std::make_shared<RowsOptions>();
   CLI::App* command = app.add_subcommand("rows", "run the catalog scan and write every row of a table");
-  CLI::Option* table = command->add_option("--table", options->table, "the table's name, exactly as stored");
-  CLI::Option* id = command->add_option("--id", options->id, "select the table by object id instead");
-  table->excludes(id);
+  AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunRows(*options, context); });
   command->add_option("--partition", options->partition, "read only the K-th partition-list entry (from 1)")
       ->check(CLI::PositiveNumber);
   command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));
   command->add_option("--limit", options->limit, "write at most N rows")->check(CLI::NonNegativeNumber);
   AddMountOptions(*command, options->mount);
-  command->callback([options, table, id, &context] {
-    if (table->count() == 0 && id->count() == 0) {
-      std::fprintf(stderr, "rows: give --table NAME or --id N\n");
-      context.exitCode = 1;
-      return;
-    }
-    RunRows(*options, context);
-  });
 }
 
 }  // namespace kelvaro::cli

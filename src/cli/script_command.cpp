@@ -60,18 +60,8 @@ void RunScript(const ScriptOptions& options, CliContext& context) {
 void AddScriptCommand(CLI::App& app, CliContext& context) {
   auto options = std::make_shared<ScriptOptions>();
   CLI::App* command = app.add_subcommand("script", "run the catalog scan and write a table's CREATE TABLE statement");
-  CLI::Option* table = command->add_option("--table", options->table, "the table's name, exactly as stored");
-  CLI::Option* id = command->add_option("--id", options->id, "select the table by object id instead");
-  table->excludes(id);
+  AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunScript(*options, context); });
   AddMountOptions(*command, options->mount);
-  command->callback([options, table, id, &context] {
-    if (table->count() == 0 && id->count() == 0) {
-      std::fprintf(stderr, "script: give --table NAME or --id N\n");
-      context.exitCode = 1;
-      return;
-    }
-    RunScript(*options, context);
-  });
 }
 
 }  // namespace kelvaro::cli

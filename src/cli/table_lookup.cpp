@@ -8,6 +8,21 @@
 
 namespace kelvaro::cli {
 
+void AddTableOptions(CLI::App& command, std::string& table, std::optional<int32_t>& id, CliContext& context,
+                     std::function<void()> run) {
+  CLI::Option* byName = command.add_option("--table", table, "the table's name, exactly as stored");
+  CLI::Option* byId = command.add_option("--id", id, "select the table by object id instead");
+  byName->excludes(byId);
+  command.callback([&command, byName, byId, &context, run = std::move(run)] {
+    if (byName->count() == 0 && byId->count() == 0) {
+      std::fprintf(stderr, "%s: give --table NAME or --id N\n", command.get_name().c_str());
+      context.exitCode = 1;
+      return;
+    }
+    run();
+  });
+}
+
 std::optional<FoundTable> FindTable(const CatalogStore& store, const std::string& sqlVersion,
                                     const std::string& name, const std::optional<int32_t>& id) {
   if (id.has_value()) {

@@ -4,8 +4,11 @@
 // table tree) or by object id. Failures are written to stderr here.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "catalog/catalog_store.h"
 #include "cli/cli_context.h"
@@ -18,6 +21,13 @@ struct FoundTable {
   std::string type;  // as stored, e.g. "U "
   std::string name;
 };
+
+// Adds the table choice of a table command: --table NAME or --id N, one of
+// them required. Sets the command's callback to `run` when one was given,
+// else it writes "<command>: give --table NAME or --id N" to stderr and sets
+// exitCode 1.
+void AddTableOptions(CLI::App& command, std::string& table, std::optional<int32_t>& id, CliContext& context,
+                     std::function<void()> run);
 
 // By `id` when given, else by `name`. nullopt, with a message on stderr,
 // when the catalog has no such object.
