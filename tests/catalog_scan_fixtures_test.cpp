@@ -240,6 +240,7 @@ std::vector<FixtureCase> AllFixtures() {
 // every system table, leaves the catalog mode off, and lists exactly the
 // user tables the database holds.
 TEST(CatalogScanFixtures, EveryFixtureListsItsUserTables) {
+  KELVARO_REQUIRE_FIXTURES_DIR();
   for (const FixtureCase& c : AllFixtures()) {
     SCOPED_TRACE(c.file);
     const std::string path = testing::FixturePath(c.file);
@@ -275,6 +276,7 @@ struct ColumnCase {
 // Columns in table order with the types of the install scripts (user types
 // resolved: id = varchar(11), tid = varchar(6), empid = char(9)).
 TEST(CatalogScanFixtures, ColumnsFollowTheInstallScripts) {
+  KELVARO_REQUIRE_FIXTURES_DIR();
   const std::vector<const char*> pubs = {"pubs-2005-a/pubs.mdf", "pubs-2008/pubs.mdf"};
   const std::vector<const char*> northwind = {"northwind-2005/NORTHWND.MDF", "northwind-2008-a/northwnd.mdf",
                                               "northwind-2008-b/NORTHWND.MDF", "northwind-2008r2/NORTHWND.MDF"};
@@ -465,6 +467,7 @@ TEST(CatalogScanFixtures, TruncatedFileScanCompletes) {
 // off) reloads the same catalog; skipping free pages reads the 2000 catalog
 // from allocated pages only and the 2005/2008 catalog from all its pages.
 TEST(CatalogScanFixtures, ScanAgainAndWithoutFreePages) {
+  KELVARO_REQUIRE_FIXTURES_DIR();
   for (const char* file : {"catalog-2000/catalog_Data.MDF", "pubs-2005-a/pubs.mdf", "pubs-2008/pubs.mdf"}) {
     SCOPED_TRACE(file);
     const std::string path = testing::FixturePath(file);

@@ -142,6 +142,7 @@ struct ColumnParameterCase {
 };
 
 TEST(PageParserFixtures, ColumnParameterRowsOf2005And2008) {
+  KELVARO_REQUIRE_FIXTURES_DIR();
   const ColumnParameterCase cases[] = {
       {"pubs-2008/pubs.mdf", "SQL2008", "au_id", 167, 11, 1},
       {"pubs-2005-a/pubs.mdf", "SQL2005", "au_id", 167, 11, 1},

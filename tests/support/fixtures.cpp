@@ -10,6 +10,11 @@ std::string FixturesDir() {
   return KELVARO_FIXTURES_DEFAULT;
 }
 
+bool FixturesPresent() {
+  std::error_code ec;
+  return std::filesystem::is_directory(FixturesDir(), ec);
+}
+
 std::string FixturePath(const std::string& relative) {
   std::filesystem::path p = std::filesystem::path(FixturesDir()) / relative;
   std::error_code ec;
