@@ -174,6 +174,29 @@ inline TypeClass TypeClassOf(int32_t xtype) {
   return uint32_t(xtype) < 256 ? record_detail::kTypeClasses.classes[xtype] : TypeClass::kOther;
 }
 
+namespace record_detail {
+
+// The bytes of variable column e (1 <= e <= V) of a record that has variable
+// columns. Nothing stored, bytes past the page, or more than the decoder's
+// value buffer holds: the empty text, as for an end offset past the page.
+[[gnu::always_inline]] inline ColumnBytes VariableBytes(ByteView page, const RecordLayout& layout, int64_t e) {
+  ColumnBytes out;
+  int32_t ignored = 0;
+  const int64_t begin = e == 1 ? int64_t(layout.variableStart) : VariableEnd(page, layout, e - 2, ignored);
+  const int64_t stop = VariableEnd(page, layout, e - 1, out.complex);
+  out.kind = ColumnBytes::kEmpty;
+  if (begin >= stop || !page.Has(begin, stop - begin) || stop - begin > kValueBufferSize) {
+    out.complex = 0;
+    return out;
+  }
+  out.kind = ColumnBytes::kStored;
+  out.n = int32_t(stop - begin);
+  out.bytes = ByteView{page.data + begin, size_t(stop - begin)};
+  return out;
+}
+
+}  // namespace record_detail
+
 inline ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const ColumnDescriptor& column) {
   ColumnBytes out;
   if (IsNullOrAbsent(page, layout, column.colorder)) return out;  // kNull
@@ -184,21 +207,7 @@ inline ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const
       const int64_t e = column.xoffset < 0 ? -int64_t(column.xoffset) : int64_t(column.xoffset);
       // E = 0 names no variable column: absent, like an index beyond V.
       if (e < 1 || e > layout.variableCount) return out;  // kNull
-      int32_t ignored = 0;
-      const int64_t begin =
-          e == 1 ? int64_t(layout.variableStart) : record_detail::VariableEnd(page, layout, e - 2, ignored);
-      const int64_t stop = record_detail::VariableEnd(page, layout, e - 1, out.complex);
-      out.kind = ColumnBytes::kEmpty;
-      // Nothing stored, bytes past the page, or more than the decoder's value
-      // buffer holds: the empty text, as for an end offset past the page.
-      if (begin >= stop || !page.Has(begin, stop - begin) || stop - begin > kValueBufferSize) {
-        out.complex = 0;
-        return out;
-      }
-      out.kind = ColumnBytes::kStored;
-      out.n = int32_t(stop - begin);
-      out.bytes = ByteView{page.data + begin, size_t(stop - begin)};
-      return out;
+      return record_detail::VariableBytes(page, layout, e);
     }
     case TypeClass::kFixed: {
       const int64_t offset = column.xoffset;
@@ -242,19 +251,7 @@ inline ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const
       if (!HasVariableColumns(layout.status)) return out;  // kNull
       const int64_t e = plan.variable;
       if (e > layout.variableCount) return out;  // kNull
-      int32_t ignored = 0;
-      const int64_t begin =
-          e == 1 ? int64_t(layout.variableStart) : record_detail::VariableEnd(page, layout, e - 2, ignored);
-      const int64_t stop = record_detail::VariableEnd(page, layout, e - 1, out.complex);
-      out.kind = ColumnBytes::kEmpty;
-      if (begin >= stop || !page.Has(begin, stop - begin) || stop - begin > kValueBufferSize) {
-        out.complex = 0;
-        return out;
-      }
-      out.kind = ColumnBytes::kStored;
-      out.n = int32_t(stop - begin);
-      out.bytes = ByteView{page.data + begin, size_t(stop - begin)};
-      return out;
+      return record_detail::VariableBytes(page, layout, e);
     }
     case ColumnPlan::kOther:
       out.kind = ColumnBytes::kEmpty;
