@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "catalog/system_schemas.h"
+#include "record/system_schemas.h"
 #include "common/codepage.h"
 #include "common/host.h"
 #include "common/shared_values.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
 #include "storage/mount.h"
-#include "storage/page_parser.h"
+#include "record/page_parser.h"
 #include "storage/page_reader.h"
-#include "storage/record.h"
+#include "record/record.h"
 
 namespace kelvaro {
 namespace {

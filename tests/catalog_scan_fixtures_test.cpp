@@ -19,7 +19,7 @@
 
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_scan.h"
-#include "catalog/column_descriptors.h"
+#include "record/column_descriptors.h"
 #include "catalog/page_runs.h"
 #include "common/codepage.h"
 #include "common/number_forms.h"

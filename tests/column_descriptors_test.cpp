@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/column_descriptors.h"
-#include "catalog/system_schemas.h"
+#include "record/column_descriptors.h"
+#include "record/system_schemas.h"
 
 namespace kelvaro {
 namespace {

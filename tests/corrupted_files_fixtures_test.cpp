@@ -47,7 +47,7 @@
 #include "recovery/table_data.h"
 #include "recovery/whole_table_read.h"
 #include "storage/page.h"
-#include "storage/page_parser.h"
+#include "record/page_parser.h"
 #include "storage/version.h"
 #include "support/fixtures.h"
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "catalog/system_schemas.h"
+#include "record/system_schemas.h"
 #include "common/codepage.h"
 #include "common/host.h"
 #include "common/number_forms.h"
@@ -16,7 +16,7 @@
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
 #include "storage/mount.h"
-#include "storage/page_parser.h"
+#include "record/page_parser.h"
 #include "support/fixtures.h"
 #include "support/mounted_fixture.h"
 

@@ -13,15 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "catalog/value_decoder.h"
+#include "record/value_decoder.h"
 #include "common/codepage.h"
 #include "common/number_forms.h"
 #include "common/shared_values.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
-#include "storage/page_parser.h"
-#include "storage/record.h"
+#include "record/page_parser.h"
+#include "record/record.h"
 #include "support/page_builder.h"
 
 namespace kelvaro {

@@ -20,8 +20,8 @@
 
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_scan.h"
-#include "catalog/column_descriptors.h"
-#include "catalog/value_decoder.h"
+#include "record/column_descriptors.h"
+#include "record/value_decoder.h"
 #include "common/codepage.h"
 #include "common/number_forms.h"
 #include "common/trace_log.h"

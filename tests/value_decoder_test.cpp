@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/value_decoder.h"
+#include "record/value_decoder.h"
 #include "common/codepage.h"
 
 namespace kelvaro {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/value_forms.h"
+#include "record/value_forms.h"
 
 namespace kelvaro {
 namespace {

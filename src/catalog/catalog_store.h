@@ -41,9 +41,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 #include "common/shared_values.h"
-#include "storage/row_sink.h"
+#include "record/row_sink.h"
 
 namespace kelvaro {
 

@@ -35,11 +35,11 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 #include "common/host.h"
 #include "storage/page_directory.h"
-#include "storage/page_parser.h"
-#include "storage/row_sink.h"
+#include "record/page_parser.h"
+#include "record/row_sink.h"
 
 namespace kelvaro {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "catalog/catalog_lookups.h"
-#include "catalog/system_schemas.h"
+#include "record/system_schemas.h"
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
 #include "cli/table_lookup.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "catalog/catalog_lookups.h"
-#include "catalog/column_descriptors.h"
-#include "catalog/system_schemas.h"
+#include "record/column_descriptors.h"
+#include "record/system_schemas.h"
 
 namespace kelvaro::cli {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 #include "common/shared_values.h"
 
 namespace kelvaro {

@@ -12,14 +12,14 @@
 // $KELVARO_TRACE_DIR.
 
 #include "catalog/catalog_store.h"
-#include "catalog/column_descriptors.h"
+#include "record/column_descriptors.h"
 #include "catalog/page_runs.h"
 #include "common/codepage.h"
 #include "common/shared_values.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
-#include "storage/page_parser.h"
+#include "record/page_parser.h"
 #include "storage/version.h"
 
 namespace kelvaro {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "catalog/value_decoder.h"
+#include "record/value_decoder.h"
 
 namespace kelvaro {
 

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/column_descriptor.h"
-#include "storage/row_sink.h"
+#include "record/column_descriptor.h"
+#include "record/row_sink.h"
 
 namespace kelvaro {
 

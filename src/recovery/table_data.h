@@ -30,14 +30,14 @@
 #include <vector>
 
 #include "catalog/catalog_store.h"
-#include "catalog/column_descriptors.h"
+#include "record/column_descriptors.h"
 #include "catalog/page_runs.h"
 #include "common/host.h"
 #include "common/shared_values.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
-#include "storage/page_parser.h"
-#include "storage/row_sink.h"
+#include "record/page_parser.h"
+#include "record/row_sink.h"
 
 namespace kelvaro {
 

@@ -30,7 +30,7 @@
 #include "app/string_grid.h"
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_scan.h"
-#include "catalog/column_descriptors.h"
+#include "record/column_descriptors.h"
 #include "catalog/page_runs.h"
 #include "common/number_forms.h"
 #include "support/fixtures.h"

@@ -16,8 +16,8 @@
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
-#include "storage/page_parser.h"
-#include "storage/row_sink.h"
+#include "record/page_parser.h"
+#include "record/row_sink.h"
 
 namespace kelvaro::testing {
 

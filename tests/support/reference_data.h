@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 
 namespace kelvaro::testing {
 

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 #include "localisation/message_table.h"
 
 namespace kelvaro {

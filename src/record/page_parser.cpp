@@ -1,17 +1,17 @@
-#include "storage/page_parser.h"
+#include "record/page_parser.h"
 
 #include <charconv>
 #include <exception>
 #include <vector>
 
-#include "catalog/value_decoder.h"
+#include "record/value_decoder.h"
 #include "common/number_forms.h"
 #include "common/shared_values.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
 #include "storage/page_reader.h"
-#include "storage/record.h"
+#include "record/record.h"
 
 namespace kelvaro {
 

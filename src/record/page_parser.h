@@ -22,10 +22,10 @@
 #include <string>
 #include <string_view>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 #include "common/bytes.h"
 #include "storage/page.h"
-#include "storage/row_sink.h"
+#include "record/row_sink.h"
 
 namespace kelvaro {
 

@@ -28,7 +28,7 @@
 #include <span>
 #include <string_view>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 
 namespace kelvaro {
 

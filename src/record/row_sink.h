@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 
 namespace kelvaro {
 

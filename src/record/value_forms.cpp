@@ -1,4 +1,4 @@
-#include "catalog/value_forms.h"
+#include "record/value_forms.h"
 
 #include <array>
 #include <cfloat>

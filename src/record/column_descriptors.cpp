@@ -1,9 +1,9 @@
-#include "catalog/column_descriptors.h"
+#include "record/column_descriptors.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "catalog/system_schemas.h"
+#include "record/system_schemas.h"
 
 namespace kelvaro {
 namespace {

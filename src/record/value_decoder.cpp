@@ -1,12 +1,12 @@
-#include "catalog/value_decoder.h"
+#include "record/value_decoder.h"
 
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
 
-#include "catalog/decode_datetime.h"
-#include "catalog/value_forms.h"
+#include "record/decode_datetime.h"
+#include "record/value_forms.h"
 #include "common/codepage.h"
 
 namespace kelvaro {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 #include "common/bytes.h"
 #include "storage/page.h"
 

@@ -1,4 +1,4 @@
-#include "storage/record.h"
+#include "record/record.h"
 
 #include "storage/page.h"
 

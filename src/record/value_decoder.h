@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalog/column_descriptor.h"
+#include "record/column_descriptor.h"
 #include "common/bytes.h"
 
 namespace kelvaro {

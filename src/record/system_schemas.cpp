@@ -1,4 +1,4 @@
-#include "catalog/system_schemas.h"
+#include "record/system_schemas.h"
 
 #include <utility>
 

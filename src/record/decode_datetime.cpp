@@ -1,8 +1,8 @@
-#include "catalog/decode_datetime.h"
+#include "record/decode_datetime.h"
 
 #include <cstring>
 
-#include "catalog/value_forms.h"
+#include "record/value_forms.h"
 
 namespace kelvaro {
 
