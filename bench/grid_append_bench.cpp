@@ -8,7 +8,7 @@
 //    the table's header, rows appended, the batch announced to the view and
 //    the visible part painted): the difference is what the grid adds.
 //  - BM_GridAppendShow/5000 rows x N columns: a grid page of synthetic
-//    values, the size the issue names (5000 rows of 100 columns), without
+//    values, a wide page (5000 rows of 100 columns), without
 //    any page parsing: reset, append, flush, paint.
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 

@@ -407,8 +407,9 @@ TEST(CatalogScanTest, FileThatCannotBeOpenedEndsTheScan) {
   std::filesystem::remove_all(dir);
 }
 
-// A 2008 file built page by page: boot page with version word 655 and one
-// page of column parameter rows (object 41, index 1, type flags 4).
+// A 2008 file built page by page: file header page, boot page with version
+// word 655 and one page of column parameter rows (object 41, index 1, type
+// flags 4).
 class BuiltFile {
  public:
   explicit BuiltFile(const std::vector<testing::RecordSpec>& columnRows)
@@ -417,6 +418,9 @@ class BuiltFile {
     path_ = (dir_ / "built.mdf").string();
     std::vector<PageBuffer> pages(16);
     for (PageBuffer& p : pages) p.fill(0);
+    pages[0][0] = 1;  // file header page
+    pages[0][1] = 15;
+    pages[9][0] = 1;  // boot page
     pages[9][1] = 13;
     pages[9][100] = 655 & 0xFF;
     pages[9][101] = 655 >> 8;

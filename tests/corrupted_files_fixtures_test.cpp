@@ -587,7 +587,7 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
 
     // The grid read: the first grid page, then next-rows pages.
     CountingGrid grid;
-    r.shared.CommandContext = 0;
+    r.shared.CommandContext = CommandKind::kNone;
     const TableReadContext context{r.files, r.shared, r.store, r.columns, r.shape, r.run,
                                    r.skip,  r.trace,  r.text,  r.messages, r.host, grid};
     // The next-rows steps after a first grid page read with page key `key`.

@@ -79,13 +79,14 @@ class StorageTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Writes `pages` pages (page i claims page number i and file `fileId`),
-  // then `tail` extra bytes; returns the path.
+  // then `tail` extra bytes; returns the path. Page 0 is a file header page
+  // (type 15), as in every data file, the others data pages.
   std::string WriteFile(const std::string& name, int pages, int16_t fileId, int tail = 0,
                         const std::vector<std::pair<int, PageBuffer>>& special = {}) {
     std::string path = (dir_ / name).string();
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < pages; ++i) {
-      PageBuffer page = MakePage(1, i, fileId);
+      PageBuffer page = MakePage(i == 0 ? 15 : 1, i, fileId);
       for (const auto& [index, content] : special) {
         if (index == i) page = content;
       }
@@ -160,7 +161,7 @@ TEST_F(StorageTest, MountsPrimaryAndSecondariesAsOnePageSpace) {
     EXPECT_EQ(entry.pageid, where.page) << g;
     EXPECT_EQ(entry.fileId, where.file == 0 ? 1 : where.file + 2) << g;
     EXPECT_EQ(entry.objectId, 1000 + where.page) << g;
-    EXPECT_EQ(entry.pageType, 1) << g;
+    EXPECT_EQ(entry.pageType, where.page == 0 ? 15 : 1) << g;
     EXPECT_EQ(entry.headerVersion, 1) << g;
   }
 

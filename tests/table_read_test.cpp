@@ -423,8 +423,8 @@ TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
   for (int i = 0; i < 100; ++i) pages.push_back(50);
   Mount({{77, 0, pages}}, VersionChoice::Sql2000);
   AddIntColumn(77);
-  shared_.CommandContext = 0;
-  shared_.RecoveryMode = 3;
+  shared_.CommandContext = CommandKind::kNone;
+  shared_.RecoveryMode = GridContent::kDroppedTable;
   TableDataRequest request;
   request.objectType = "U ";
   request.objectId = 77;
@@ -436,8 +436,8 @@ TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
   EXPECT_EQ(first.pageTotalText, text_.Utf8ToSystem("共计") + "151");
   EXPECT_EQ(grid_.rows.back(), (RowValues{"5030"}));
   EXPECT_EQ(shared_.LastTableKey, "77");
-  EXPECT_EQ(shared_.RecoveryMode, 1);
-  EXPECT_EQ(shared_.CommandContext, 10);
+  EXPECT_EQ(shared_.RecoveryMode, GridContent::kTableData);
+  EXPECT_EQ(shared_.CommandContext, CommandKind::kTableData);
 
   // The remaining 100 pages of 50 hold exactly 5000 rows: not past the
   // limit, so one grid page takes them all and no page remains.
@@ -463,7 +463,7 @@ TEST_F(BuiltTable, TypeRuleAndGivenIdUnder2000) {
   EXPECT_EQ(LoadTableData(request, Context()).outcome, TableDataOutcome::kNotRead);
   EXPECT_EQ(grid_.resets, 0);
   EXPECT_EQ(grid_.rows.size(), 1u);
-  EXPECT_EQ(shared_.CommandContext, 10);
+  EXPECT_EQ(shared_.CommandContext, CommandKind::kTableData);
 
   // Given id 117: its pages, decoded with the columns of object 77.
   request.objectType = "U";
@@ -505,7 +505,7 @@ TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
     EXPECT_EQ(browse.objectPart, 1003) << caption;
     EXPECT_EQ(browse.indexPart, 256);
     EXPECT_EQ(browse.next, BrowseCommand::kTableData);
-    EXPECT_EQ(shared_.CommandContext, 200);
+    EXPECT_EQ(shared_.CommandContext, CommandKind::kPartitionBrowse);
   }
   EXPECT_EQ(BrowsePartition(0, "btndpartion:1", store_, shared_).next, BrowseCommand::kDeletedRows);
   EXPECT_EQ(BrowsePartition(1, "droppartion:2", store_, shared_, [](int64_t) { return int64_t(1004) << 16; })
@@ -552,11 +552,11 @@ TEST_F(BuiltTable, TableWithoutRowsetsIsResetAndNotRead) {
   TableDataRequest request;
   request.objectType = "U ";
   request.objectId = 600;
-  shared_.CommandContext = 0;
+  shared_.CommandContext = CommandKind::kNone;
   const TableDataResult result = LoadTableData(request, Context());
   EXPECT_EQ(result.outcome, TableDataOutcome::kNoRowsets);
   EXPECT_EQ(grid_.resets, 1);
-  EXPECT_EQ(shared_.CommandContext, 0);
+  EXPECT_EQ(shared_.CommandContext, CommandKind::kNone);
   EXPECT_EQ(PartitionCaptions("SQL2008", 2), (std::vector<std::string>{"partion:1", "partion:2"}));
 }
 

@@ -78,23 +78,23 @@ void TForm1::FormCreate() {
   // 3. Large-object buffer.
   state_.shared.LobBuffer.clear();
   state_.shared.LobFileCount = 0;
-  // 4.
+  // 4. The 2000 layout is the version choice until a file says otherwise.
   RadioButton1->setChecked(true);
-  // 5.
+  // 5. The tree starts with its root alone.
   TreeView1->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("sysobjects")}));
-  // 6.
+  // 6. The first scan routes the system tables' rows to the catalog store.
   state_.shared.CatalogMode = true;
-  // 7.
+  // 7. The table commands wait for a catalog scan.
   for (QWidget* w : {Button4, Button2, Button3, Button5, Button6, Button7}) w->setEnabled(false);
-  // 8.
+  // 8. No export runs, no command has the grid.
   state_.shared.ExportRunning = false;
-  state_.shared.CommandContext = 0;
-  // 9.
+  state_.shared.CommandContext = CommandKind::kNone;
+  // 9. No partitions to choose, no file to add secondaries to.
   ComboBox1->setEnabled(false);
   Button9->setEnabled(false);
   Button10->setEnabled(false);
   ListBox1->clear();
-  // 10.
+  // 10. Dates in the grid read yyyy-MM-dd.
   if (!SetDateFormat()) dialogs_.Message(QString(), Msg(21));
 }
 
@@ -174,11 +174,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit2) {
       Edit2Enter();
     } else if (watched == Button2) {
-      ButtonEnter(0);
+      ButtonEnter(CommandKind::kNone);
     } else if (watched == Button6) {
-      ButtonEnter(1);
+      ButtonEnter(CommandKind::kDeletedRows);
     } else if (watched == Button7 || watched == Button3) {
-      ButtonEnter(100);
+      ButtonEnter(CommandKind::kKeepStructure);
     }
   } else if (event->type() == QEvent::KeyPress && watched == Edit2) {
     Edit2KeyPress(static_cast<QKeyEvent*>(event)->text());
@@ -186,7 +186,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::ButtonEnter(int commandContext) {
+void TForm1::ButtonEnter(CommandKind commandContext) {
   // The running command reads the context; a focus change meanwhile must not
   // switch it under the command's feet.
   if (state_.commands.Running()) return;

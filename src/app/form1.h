@@ -2,7 +2,8 @@
 // TForm1: the main window, the data-file recovery tool.
 //
 // Its controls are public members under their design names (also their
-// objectName), so commands and tests reach them as the design does. Every
+// objectName), so commands and tests reach them by the names they have in the
+// window layout. Every
 // command handler runs through RunCommand: one command at a time (clicks and
 // tree selections that arrive while a command runs, through the message pump,
 // are ignored), a conversion error of a typed number ends the command in the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "catalog/page_runs.h"
+#include "common/shared_values.h"
 #include "storage/version.h"
 
 class QCheckBox;
@@ -67,7 +69,7 @@ class TForm1 : public QWidget {
   // ignored because another command was running.
   bool RunCommand(const std::function<void()>& handler);
 
-  // Title of OpenDialog1: the design title until the add-secondary command
+  // Title of OpenDialog1: the title given at creation until the add-secondary command
   // sets message 67; nothing sets it back.
   const QString& OpenDialogTitle() const { return openDialogTitle_; }
   const QString& AccessCodeBuffer() const { return accessCodeBuffer_; }
@@ -169,7 +171,7 @@ class TForm1 : public QWidget {
   void ConnectHandlers();  // form1.cpp
   void FormCreate();
   void FormClose();
-  void ButtonEnter(int commandContext);
+  void ButtonEnter(CommandKind commandContext);
   void Edit2Enter();
   void Edit2KeyPress(const QString& text);
   // Deletes the first root node of the tree with everything under it and

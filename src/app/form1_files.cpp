@@ -23,8 +23,8 @@ void TForm1::BitBtn1Click() {
   ReplaceTreeRoot();
   Button4->setEnabled(false);
   state_.shared.ExportRunning = false;
-  if (state_.shared.CommandContext != 100) {
-    state_.shared.CommandContext = 0;
+  if (state_.shared.CommandContext != CommandKind::kKeepStructure) {
+    state_.shared.CommandContext = CommandKind::kNone;
     ComboBox1->setEnabled(false);
     Button9->setEnabled(false);
   }

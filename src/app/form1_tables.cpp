@@ -20,8 +20,6 @@
 namespace kelvaro {
 namespace {
 
-bool DrivenByOtherCommand(int commandContext) { return commandContext == 100 || commandContext == 200; }
-
 // Enables a button when the scope ends, however the command ends.
 class EnableOnExit {
  public:
@@ -54,7 +52,7 @@ void TForm1::Button2Click() {
   request.givenIdOn = CheckBox2->isChecked();
   const bool newer = state_.shared.SqlVersion == "SQL2005" || state_.shared.SqlVersion == "SQL2008";
   // edit5/Edit6 are read only where the read takes its pages from them.
-  if (request.givenIdOn || (newer && DrivenByOtherCommand(state_.shared.CommandContext))) {
+  if (request.givenIdOn || (newer && KeepsStructure(state_.shared.CommandContext))) {
     request.givenObjectPart = StrToInt(ToSystem(edit5->text()));
     if (newer) request.givenIndexPart = static_cast<int16_t>(StrToInt(ToSystem(Edit6->text())));
   }
@@ -68,6 +66,11 @@ void TForm1::Button2Click() {
       host().ShowMessage(result.failureText);
       return;
     case TableDataOutcome::kNoRowsets:
+      // The grid holds only the header: say why, or the user sees an empty
+      // table where the rows were lost.
+      Edit2->setText(QString::number(resultGrid_->DataRowCount()));
+      host().ShowMessage(NoRowsetsText(ToSystem(Label8->text()), request.objectId));
+      return;
     case TableDataOutcome::kNotRead:
       return;
     case TableDataOutcome::kRead:

@@ -82,11 +82,20 @@ void TForm1::SelectTableNode(QTreeWidgetItem* node) {
   if (!Button2->isEnabled()) return;
   CheckBox3->setChecked(false);
   Label8->setText(node->text(0));
-  // The last catalog entry of that name; none leaves Edit3/Edit4 as they were.
-  if (const auto match = FindObjectByName(state_.store, state_.shared.SqlVersion, NodeName(node))) {
+  // The last catalog entry of that name. The root "sysobjects" names no
+  // catalog entry under 2005/2008 (nor in a catalog that lost the row): it
+  // reads the layout's table of objects. Any other name that matches nothing
+  // leaves Edit3/Edit4 as they were.
+  std::optional<ObjectMatch> match = FindObjectByName(state_.store, state_.shared.SqlVersion, NodeName(node));
+  if (!match && node->parent() == nullptr) match = ObjectTableOf(state_.shared.SqlVersion);
+  if (match) {
     Edit3->setText(FromSystem(match->type));
     Edit4->setText(QString::number(match->id));
   }
+  // A table chosen by the user is read afresh, with its own columns and
+  // partitions, whatever command had the grid before (a focus entry into the
+  // export buttons leaves the context that keeps the structure in force).
+  state_.shared.CommandContext = CommandKind::kNone;
   Button2Click();
 }
 

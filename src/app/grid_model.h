@@ -1,5 +1,5 @@
 #pragma once
-// GridModel: the cells of a text grid addressed like the design's grid, as a
+// GridModel: the cells of a text grid addressed as a text grid (column, row), as a
 // Qt table model.
 //
 // Cells are (col, row), both from 0; row 0 is the header row and column 0 the

@@ -18,7 +18,7 @@ constexpr int kDefaultColWidth = 64;
 constexpr int kDefaultRowHeight = 24;
 constexpr int kTextMargin = 3;
 
-// Draws a cell as the design's grid does: one line of text from the left,
+// Draws a cell as a plain text grid does: one line of text from the left,
 // cut at the cell's edge; the selection in the highlight colours. Cheaper
 // than the styled delegate, which lays every cell's text out for wrapping
 // and eliding.

@@ -1,5 +1,6 @@
 #pragma once
-// StringGrid: the text grid of the windows, addressed like the design's grid.
+// StringGrid: the text grid of the windows, addressed by (column, row) like a
+// text grid with a fixed header row and first column.
 //
 // A QTableView over a GridModel (grid_model.h): cells are (col, row), both
 // from 0. Row 0 is the fixed header row and column 0 the fixed first column:

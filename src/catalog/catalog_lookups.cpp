@@ -138,6 +138,12 @@ std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, std::stri
   return match;
 }
 
+std::optional<ObjectMatch> ObjectTableOf(std::string_view sqlVersion) {
+  if (sqlVersion == "SQL2000") return ObjectMatch{"S", 1};
+  if (sqlVersion == "SQL2005" || sqlVersion == "SQL2008") return ObjectMatch{"S", 34};
+  return std::nullopt;
+}
+
 const RowsetColumnRow* FindRowsetColumn(const CatalogStore& store, int64_t rowsetId, int32_t rowsetColId) {
   for (const RowsetColumnRow& r : store.RowsetColumnRows) {
     if (r.rowsetid == rowsetId && r.rowsetcolid == rowsetColId) return &r;

@@ -80,6 +80,13 @@ struct ObjectMatch {
 std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, std::string_view sqlVersion,
                                             std::string_view name);
 
+// The system table that holds the objects of the layout, read under the tree's
+// root "sysobjects": object 1 (sysobjects) of "SQL2000", the base table
+// sysschobjs (id 34) of "SQL2005"/"SQL2008", both of type "S"; its columns
+// are the built-in ones the catalog scan reads it with. nullopt for an
+// unknown version.
+std::optional<ObjectMatch> ObjectTableOf(std::string_view sqlVersion);
+
 // First-match joins of the 2005/2008 column conversion; null when nothing
 // matches. Each returns the first entry, in array order, with both keys.
 const RowsetColumnRow* FindRowsetColumn(const CatalogStore& store, int64_t rowsetId, int32_t rowsetColId);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalog/catalog_lookups.h"
+#include "recovery/table_data.h"
 #include "record/column_descriptors.h"
 #include "record/system_schemas.h"
 
@@ -57,8 +58,7 @@ bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliCo
       context.host.ShowPrompt(DescriptorFailureText(context.tables, table.id));
       break;
     case TablePlanStatus::kNoRowsets:
-      std::fprintf(stderr, "table \"%s\" (id %d) has no rowsets in the catalog\n", table.name.c_str(),
-                   int(table.id));
+      std::fprintf(stderr, "%s\n", NoRowsetsText(table.name, table.id).c_str());
       break;
     case TablePlanStatus::kNoSuchPartition:
       std::fprintf(stderr, "table \"%s\" has %zu partition-list entries\n", table.name.c_str(),

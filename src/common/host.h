@@ -3,7 +3,7 @@
 //
 // Long core operations (mounting files, page runs) report progress and let the
 // front end handle its pending events through this interface, and show the
-// few failure messages the design gives through it. The core never blocks on
+// few failure messages of the commands through it. The core never blocks on
 // the host and never assumes one exists: NullHost does nothing.
 //
 // Contract:

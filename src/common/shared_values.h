@@ -1,8 +1,8 @@
 #pragma once
 // The program-wide values that the commands of the main window share.
 //
-// One instance lives in the program state (see state.h) for the whole run and
-// is passed by reference to whatever reads or sets it; there are no globals.
+// One instance lives in the program state (ProgramState,
+// recovery/program_state.h) for the whole run and is passed by reference to whatever reads or sets it; there are no globals.
 // Each value is set and reset where its command says; the defaults here are
 // the values at window creation.
 
@@ -12,6 +12,30 @@
 
 namespace kelvaro {
 
+// Which kind of command last took charge of the result grid. The numbers are
+// the values the commands have always compared against.
+enum class CommandKind : int {
+  kNone = 0,             // nothing yet, or the table data button has the focus
+  kDeletedRows = 1,      // the deleted-row command (or its button has the focus)
+  kTableData = 10,       // a table data command ran to its end
+  kKeepStructure = 100,  // export, dropped-table or advanced recovery drives the
+                         // reads: the current columns and partition stay
+  kPartitionBrowse = 200,  // the partition browse chose the partition
+};
+
+// What the result grid holds.
+enum class GridContent : int {
+  kTableData = 1,
+  kDeletedRows = 2,
+  kDroppedTable = 3,
+};
+
+// True while another command drives the table reads with the structure it
+// set up (the columns and partition in force are kept).
+inline bool KeepsStructure(CommandKind kind) {
+  return kind == CommandKind::kKeepStructure || kind == CommandKind::kPartitionBrowse;
+}
+
 struct SharedValues {
   // On-disk layout every decoder applies: "SQL2000", "SQL2005", "SQL2008",
   // or empty before the first catalog scan.
@@ -19,15 +43,10 @@ struct SharedValues {
   // While on, decoded rows of the catalog system tables go to the catalog
   // store instead of the result grid.
   bool CatalogMode = true;
-  // Which kind of command last took charge of the grid: 0, 1, 10, 100, 200.
-  int CommandContext = 0;
-  // What the grid holds: 1 table data, 2 deleted rows, 3 dropped table.
-  int RecoveryMode = 1;
+  CommandKind CommandContext = CommandKind::kNone;
+  GridContent RecoveryMode = GridContent::kTableData;
   bool ExportRunning = false;
-  bool ImportAllActive = false;
-  bool TargetConnected = false;
   bool KeepColumnDescriptors = false;
-  bool NoRowLimit = false;
   std::string TableScriptText;
   // Object id (2000) or allocation-unit id (2005, 2008) of the table last read.
   std::string LastTableKey;

@@ -10,14 +10,7 @@ namespace {
 bool Is2000(std::string_view version) { return version == "SQL2000"; }
 bool Is2005Or2008(std::string_view version) { return version == "SQL2005" || version == "SQL2008"; }
 
-// CommandContext values of the commands that drive a table read themselves.
-constexpr int kContextTableData = 10;
-constexpr int kContextExport = 100;
-constexpr int kContextBrowse = 200;
-
-bool DrivenByOtherCommand(const SharedValues& shared) {
-  return shared.CommandContext == kContextExport || shared.CommandContext == kContextBrowse;
-}
+bool DrivenByOtherCommand(const SharedValues& shared) { return KeepsStructure(shared.CommandContext); }
 
 PageRunContext RunContextOf(const TableReadContext& c, int64_t rowsBefore) {
   return PageRunContext{c.files, c.columns, c.shared, c.skip, c.trace, c.text, c.messages,
@@ -60,18 +53,27 @@ bool ReadsObjectType(std::string_view sqlVersion, std::string_view trimmedType) 
   return sqlVersion == "SQL2005" && trimmedType == "P";
 }
 
+std::string NoRowsetsText(std::string_view tableName, int32_t objectId) {
+  std::string text = "table \"";
+  text.append(tableName);
+  text += "\" (id ";
+  text += std::to_string(objectId);
+  text += ") has no rowsets in the catalog";
+  return text;
+}
+
 TableDataResult LoadTableData(const TableDataRequest& request, const TableReadContext& context) {
   TableDataResult result;
   SharedValues& shared = context.shared;
   const std::string& version = shared.SqlVersion;
-  if (!DrivenByOtherCommand(shared)) shared.RecoveryMode = 1;
+  if (!DrivenByOtherCommand(shared)) shared.RecoveryMode = GridContent::kTableData;
   const std::string type(TrimControl(request.objectType));
   int32_t id = request.objectId;
 
   if (Is2000(version)) {
     shared.LastTableKey = std::to_string(id);
     if (type == "U" || type == "S") {
-      const bool keep = shared.CommandContext == kContextExport || shared.KeepColumnDescriptors;
+      const bool keep = shared.CommandContext == CommandKind::kKeepStructure || shared.KeepColumnDescriptors;
       if (!BuildDescriptors(id, keep, context, result)) return result;
       context.grid.ResetResultGrid(context.columns);
       if (request.givenIdOn) id = request.givenObjectPart;
@@ -122,7 +124,7 @@ TableDataResult LoadTableData(const TableDataRequest& request, const TableReadCo
     result.outcome = TableDataOutcome::kRead;
     CopyRunState(context.run, result);
   }
-  shared.CommandContext = kContextTableData;
+  shared.CommandContext = CommandKind::kTableData;
   return result;
 }
 
@@ -130,7 +132,7 @@ NextRowsResult NextRowsPage(int32_t pageKey, const TableReadContext& context,
                             const std::function<bool(int32_t page)>& otherParser) {
   context.grid.ClearDataRows();
   PageRunState& run = context.run;
-  if (context.shared.CommandContext == kContextTableData || !otherParser) {
+  if (context.shared.CommandContext == CommandKind::kTableData || !otherParser) {
     ContinueParsePageRun(pageKey, RunContextOf(context, 0), run);
   } else {
     PageRunLoop loop;
@@ -162,7 +164,7 @@ BrowseResult BrowsePartition(int selectedIndex, std::string_view selectedCaption
   result.objectPart = parts.objectPart;
   result.indexPart = parts.indexPart;
   result.next = prefix == "btnd" ? BrowseCommand::kDeletedRows : BrowseCommand::kTableData;
-  shared.CommandContext = kContextBrowse;
+  shared.CommandContext = CommandKind::kPartitionBrowse;
   return result;
 }
 

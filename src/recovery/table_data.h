@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/catalog_store.h"
@@ -106,6 +107,11 @@ enum class TableDataOutcome {
   kDescriptorFailed,  // BuildColumnDescriptors refused the table
   kNoRowsets,         // 2005/2008: the object has no rowsets (grid reset to its header)
 };
+
+// The words for a 2005/2008 table whose object has no rowset in the catalog
+// (its rowset rows are damaged, or lie past the end of a file cut short):
+// `table "Orders" (id 21575115) has no rowsets in the catalog`.
+std::string NoRowsetsText(std::string_view tableName, int32_t objectId);
 
 // What the window shows after LoadTableData (with the run state: row count,
 // page total text, more-pages flag).

@@ -7,6 +7,7 @@
 
 #include "common/number_forms.h"
 #include "storage/page.h"
+#include "storage/file_check.h"
 #include "storage/pfs.h"
 #include "storage/torn_bits.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kMessageOpenError = 23;
 constexpr int kMessagePfsError = 24;
+constexpr const char* kNoPrimaryFileText = "no primary data file chosen";
 constexpr uint8_t kPfsPageType = 11;
 // Pages per sequential read of the directory pass (1 MB).
 constexpr int64_t kBlockPages = 128;
@@ -87,9 +89,23 @@ bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& ve
   files.versionWord = 0;
 
   std::string primaryPath(TrimControl(request.primaryPath));
+  if (primaryPath.empty()) {
+    host.ShowMessage(kNoPrimaryFileText);
+    return false;
+  }
   if (!files.PrimaryFile.Open(primaryPath)) {
     host.ShowMessage(MessageText(messages, kMessageOpenError));
     return false;
+  }
+  const PrimaryFileCheck check = CheckPrimaryFile(files.PrimaryFile);
+  if (check != PrimaryFileCheck::kDataFile) {
+    if (check == PrimaryFileCheck::kEmpty || !request.forcedVersion) {
+      Fail(files);
+      host.ShowMessage(PrimaryFileProblemText(check));
+      return false;
+    }
+    host.ShowMessage(PrimaryFileProblemText(check) + "; reading it as " + SqlVersionText(*request.forcedVersion) +
+                     " as asked");
   }
   files.versionWord = DetectVersion(files.PrimaryFile, versionChoice);
   if (request.forcedVersion) versionChoice = *request.forcedVersion;

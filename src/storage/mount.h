@@ -15,6 +15,13 @@
 // page (type 11 at a PFS page number) also sets the `allocated` flags of the
 // pages it covers.
 //
+// A primary path that is empty (after trimming) shows "no primary data file
+// chosen". A primary file that is not a data file at all (CheckPrimaryFile)
+// is refused with its problem text, closed again, and false is returned;
+// with a forced version a file whose file header and boot page are both
+// unusable is read anyway (a damaged file may still hold every table), after
+// the problem text and "; reading it as <version> as asked" were shown. An
+// empty file is refused in any case.
 // Failures go out through the host: a file that cannot be opened or locked
 // shows message 23 (followed directly by the path for a secondary file), the
 // files opened before it are closed again and false is returned; a PFS page

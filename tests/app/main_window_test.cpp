@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, CreationStates) {
 
   EXPECT_TRUE(state.shared.CatalogMode);
   EXPECT_FALSE(state.shared.ExportRunning);
-  EXPECT_EQ(state.shared.CommandContext, 0);
+  EXPECT_EQ(state.shared.CommandContext, CommandKind::kNone);
   EXPECT_EQ(state.shared.LobFileCount, 0);
   EXPECT_TRUE(dialogs.calls.empty());  // the date format is set without a message
   SaveScreenshot(form.get(), "main_window_created");
@@ -153,9 +153,12 @@ TEST_F(MainWindowTest, FocusEntrySetsCommandContext) {
   }
   struct Case {
     QWidget* button;
-    int context;
+    CommandKind context;
   };
-  const Case cases[] = {{form->Button7, 100}, {form->Button6, 1}, {form->Button3, 100}, {form->Button2, 0}};
+  const Case cases[] = {{form->Button7, CommandKind::kKeepStructure},
+                        {form->Button6, CommandKind::kDeletedRows},
+                        {form->Button3, CommandKind::kKeepStructure},
+                        {form->Button2, CommandKind::kNone}};
   form->Button2->setVisible(true);  // hidden buttons take no focus
   for (const Case& c : cases) {
     c.button->setFocus(Qt::TabFocusReason);
@@ -164,10 +167,10 @@ TEST_F(MainWindowTest, FocusEntrySetsCommandContext) {
   }
   // Tabbing through Button7 sets 100 although nothing is clicked.
   form->Button6->setFocus(Qt::TabFocusReason);
-  EXPECT_EQ(state.shared.CommandContext, 1);
+  EXPECT_EQ(state.shared.CommandContext, CommandKind::kDeletedRows);
   QTest::keyClick(form->Button6, Qt::Key_Tab);
   EXPECT_TRUE(form->Button7->hasFocus());
-  EXPECT_EQ(state.shared.CommandContext, 100);
+  EXPECT_EQ(state.shared.CommandContext, CommandKind::kKeepStructure);
   EXPECT_TRUE(dialogs.calls.empty());
 }
 
@@ -251,12 +254,12 @@ TEST_F(MainWindowTest, TreeSelectionShowsTheNodeOnceTablesCanBeRead) {
 
 TEST_F(MainWindowTest, FocusEntryDuringACommandKeepsTheContext) {
   form->Button7->setEnabled(true);
-  state.shared.CommandContext = 10;
+  state.shared.CommandContext = CommandKind::kTableData;
   form->RunCommand([&] {
     form->Button7->setFocus(Qt::TabFocusReason);
     form->host().PumpMessages();
   });
-  EXPECT_EQ(state.shared.CommandContext, 10);
+  EXPECT_EQ(state.shared.CommandContext, CommandKind::kTableData);
 }
 
 TEST_F(MainWindowTest, ConversionErrorEndsTheCommandInAnErrorBox) {

@@ -106,45 +106,7 @@ std::vector<RowValues> GridRows(const StringGrid& grid) {
   return rows;
 }
 
-class TableFlowsTest : public MainWindowTest {
- protected:
-  // "1 open ..." with the file chosen in the dialog, then "2 tables".
-  // The fixtures are shared with the test programs of other build trees,
-  // which may hold a file's lock for a moment: a scan that could not open
-  // the file is run again (its message dropped) for up to 10 s.
-  void OpenAndScan(const std::string& path) {
-    dialogs.AnswerFile(QString::fromStdString(path));
-    form->BitBtn1->click();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const size_t before = dialogs.calls.size();
-      form->Button1->click();
-      const bool locked = dialogs.calls.size() == before + 1 && !state.files.PrimaryFile.IsOpen() &&
-                          dialogs.calls.back().text.startsWith(QStringLiteral("file open error"));
-      if (!locked) return;
-      dialogs.calls.resize(before);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-
-  QTreeWidgetItem* Top() { return form->TreeView1->topLevelItem(0); }
-
-  QTreeWidgetItem* Node(const std::string& name) {
-    QTreeWidgetItem* top = Top();
-    for (int i = 0; i < top->childCount(); ++i) {
-      if (top->child(i)->text(0).toStdString() == name) return top->child(i);
-    }
-    ADD_FAILURE() << name << " is not in the tree";
-    return top;
-  }
-
-  void Select(const std::string& name) { form->TreeView1->setCurrentItem(Node(name)); }
-
-  std::vector<std::string> ObjectNames() const {
-    std::vector<std::string> names;
-    for (const ObjectRow& o : state.store.ObjectRows) names.push_back(o.name);
-    return names;
-  }
-};
+using TableFlowsTest = testing::ScannedWindowTest;
 
 struct VersionCase {
   const char* fixture;
@@ -201,7 +163,7 @@ TEST_P(VersionFlowTest, ScanListsTheCatalogAndATableReadsIntoTheGrid) {
   EXPECT_EQ(form->Edit2->text().toStdString(), std::to_string(rows.size()));
   EXPECT_FALSE(form->Button4->isEnabled());
   EXPECT_TRUE(form->Button2->isEnabled());
-  EXPECT_EQ(state.shared.CommandContext, 10);
+  EXPECT_EQ(state.shared.CommandContext, CommandKind::kTableData);
   // The view shows every row of the model, the header row as its header.
   EXPECT_EQ(form->StringGrid1->model()->rowCount(), int(rows.size()) + 1);
   EXPECT_EQ(form->StringGrid1->model()->headerData(0, Qt::Horizontal).toString().toStdString(), names[0]);
@@ -446,7 +408,7 @@ TEST_F(GrownCopyTest, SecondPartitionIsListedAndBrowsed) {
   EXPECT_EQ(form->ComboBox1->count(), 2);  // the list stays
   EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
   EXPECT_EQ(form->Edit2->text(), "3");
-  EXPECT_EQ(state.shared.CommandContext, 10);
+  EXPECT_EQ(state.shared.CommandContext, CommandKind::kTableData);
   // The access code shows the expert group with the partition list.
   form->Edit2->setFocus(Qt::TabFocusReason);
   QTest::keyClicks(form->Edit2, "kit7358");

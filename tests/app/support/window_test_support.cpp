@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
+#include <chrono>
+#include <thread>
 
 #include "localisation/message_table.h"
 
@@ -32,5 +36,38 @@ void MainWindowTest::SetUp() {
 }
 
 void MainWindowTest::TearDown() { form.reset(); }
+
+void ScannedWindowTest::OpenAndScan(const std::string& path) {
+  dialogs.AnswerFile(QString::fromStdString(path));
+  form->BitBtn1->click();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const size_t before = dialogs.calls.size();
+    form->Button1->click();
+    const bool locked = dialogs.calls.size() == before + 1 && !state.files.PrimaryFile.IsOpen() &&
+                        dialogs.calls.back().text.startsWith(QStringLiteral("file open error"));
+    if (!locked) return;
+    dialogs.calls.resize(before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+QTreeWidgetItem* ScannedWindowTest::Top() { return form->TreeView1->topLevelItem(0); }
+
+QTreeWidgetItem* ScannedWindowTest::Node(const std::string& name) {
+  QTreeWidgetItem* top = Top();
+  for (int i = 0; i < top->childCount(); ++i) {
+    if (top->child(i)->text(0).toStdString() == name) return top->child(i);
+  }
+  ADD_FAILURE() << name << " is not in the tree";
+  return top;
+}
+
+void ScannedWindowTest::Select(const std::string& name) { form->TreeView1->setCurrentItem(Node(name)); }
+
+std::vector<std::string> ScannedWindowTest::ObjectNames() const {
+  std::vector<std::string> names;
+  for (const ObjectRow& o : state.store.ObjectRows) names.push_back(o.name);
+  return names;
+}
 
 }  // namespace kelvaro::testing

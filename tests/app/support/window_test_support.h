@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/form1.h"
@@ -29,6 +30,23 @@ class MainWindowTest : public ::testing::Test {
   AppState state;
   ScriptedDialogs dialogs;
   std::unique_ptr<TForm1> form;
+};
+
+// A main window that opens a real data file and scans its catalog, with the
+// tree lookups the flow tests share.
+class ScannedWindowTest : public MainWindowTest {
+ protected:
+  // "1 open ..." with the file chosen in the dialog, then "2 tables".
+  // The fixtures are shared with the test programs of other build trees,
+  // which may hold a file's lock for a moment: a scan that could not open
+  // the file is run again (its message dropped) for up to 10 s.
+  void OpenAndScan(const std::string& path);
+  QTreeWidgetItem* Top();
+  // The child of the root captioned `name` (a failure, and the root, if none).
+  QTreeWidgetItem* Node(const std::string& name);
+  // Selects the node of `name` as a click in the tree does.
+  void Select(const std::string& name);
+  std::vector<std::string> ObjectNames() const;
 };
 
 }  // namespace kelvaro::testing

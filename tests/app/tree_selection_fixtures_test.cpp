@@ -1,0 +1,160 @@
+// Choosing a node of the table tree on real files: a table chosen by the user
+// is always read afresh with its own columns, whatever the focus did to the
+// command context before; the root "sysobjects" reads the layout's table of
+// objects under every version; a table whose rowsets are lost says so.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+#include "app/string_grid.h"
+#include "catalog/catalog_lookups.h"
+#include "record/column_descriptors.h"
+#include "support/fixtures.h"
+#include "support/window_test_support.h"
+
+namespace kelvaro {
+namespace {
+
+using testing::ScannedWindowTest;
+using testing::SaveScreenshot;
+
+std::vector<std::string> Header(const StringGrid& grid) {
+  std::vector<std::string> header;
+  for (int c = 1; c < grid.ColCount(); ++c) header.emplace_back(grid.CellText(c, 0));
+  return header;
+}
+
+// The column names the catalog gives table `id`.
+std::vector<std::string> CatalogColumns(const AppState& s, int32_t id) {
+  ColumnDescriptors columns;
+  TableShape shape;
+  EXPECT_TRUE(BuildColumnDescriptors(id, s.shared.SqlVersion, s.store.ColumnRows, columns, shape).ok);
+  std::vector<std::string> names;
+  for (const ColumnDescriptor& d : columns) names.push_back(d.name);
+  return names;
+}
+
+int32_t IdOf(const AppState& s, const std::string& name) {
+  const auto match = FindObjectByName(s.store, s.shared.SqlVersion, name);
+  EXPECT_TRUE(match.has_value()) << name;
+  return match ? match->id : 0;
+}
+
+int64_t DataRows(const StringGrid& grid) { return grid.RowCount() - 2; }
+
+struct FocusCase {
+  const char* fixture;
+  const char* first;   // the table read first
+  const char* second;  // the table chosen after the focus moved
+  int64_t secondRows;
+};
+
+class FocusThenTreeTest : public ScannedWindowTest, public ::testing::WithParamInterface<FocusCase> {};
+
+// Focus entering "6 export data" (Button3) or Button7, by mouse or keyboard,
+// puts the context that keeps the current structure in force; the next table
+// chosen in the tree must still be read with its own columns and partition,
+// not the previous table's.
+TEST_P(FocusThenTreeTest, TableChosenAfterFocusOnAnExportButtonIsReadAfresh) {
+  const FocusCase& c = GetParam();
+  KELVARO_REQUIRE_FIXTURE(path, c.fixture);
+  OpenAndScan(path);
+  const int32_t secondId = IdOf(state, c.second);
+  const std::vector<std::string> secondColumns = CatalogColumns(state, secondId);
+  struct Entry {
+    QPushButton* TForm1::*button;
+    Qt::FocusReason reason;
+  };
+  const Entry entries[] = {{&TForm1::Button3, Qt::MouseFocusReason},
+                           {&TForm1::Button3, Qt::TabFocusReason},
+                           {&TForm1::Button7, Qt::MouseFocusReason},
+                           {&TForm1::Button7, Qt::TabFocusReason}};
+  for (const Entry& e : entries) {
+    QPushButton* button = form.get()->*e.button;
+    SCOPED_TRACE(button->objectName().toStdString() + (e.reason == Qt::TabFocusReason ? " by keyboard" : " by mouse"));
+    form->TreeView1->setFocus(Qt::MouseFocusReason);  // the user works in the tree
+    Select(c.first);
+    ASSERT_EQ(state.shared.CommandContext, CommandKind::kTableData);
+    button->setFocus(e.reason);
+    ASSERT_TRUE(button->hasFocus());
+    ASSERT_EQ(state.shared.CommandContext, CommandKind::kKeepStructure);
+    Select(c.second);
+    EXPECT_EQ(form->Label8->text().toStdString(), c.second);
+    EXPECT_EQ(form->Edit4->text().toStdString(), std::to_string(secondId));
+    EXPECT_EQ(Header(*form->StringGrid1), secondColumns);
+    EXPECT_EQ(DataRows(*form->StringGrid1), c.secondRows);
+    EXPECT_EQ(state.shared.CommandContext, CommandKind::kTableData);
+  }
+  EXPECT_EQ(dialogs.calls.size(), 1u) << "only the open dialog, no message";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FocusThenTreeTest,
+                         ::testing::Values(FocusCase{"northwind-2008-a/northwnd.mdf", "Customers", "Orders", 830},
+                                           FocusCase{"catalog-2000/catalog_Data.MDF", "Artist", "Track", 19}),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) {
+                           return std::string(info.param.second);
+                         });
+
+struct RootCase {
+  const char* fixture;
+  const char* name;
+  int32_t objectId;  // the table of objects of the layout
+};
+
+class RootNodeTest : public ScannedWindowTest, public ::testing::WithParamInterface<RootCase> {};
+
+// The root "sysobjects" reads the table of objects, with the columns the
+// catalog scan reads it with, on the first click and after another table.
+TEST_P(RootNodeTest, RootReadsTheTableOfObjects) {
+  const RootCase& c = GetParam();
+  KELVARO_REQUIRE_FIXTURE(path, c.fixture);
+  OpenAndScan(path);
+  const std::vector<std::string> columns = CatalogColumns(state, c.objectId);
+  const int64_t objects = c.objectId == 1 ? int64_t(state.store.ObjectRows.size()) : int64_t(state.store.SchObjCount());
+  ASSERT_GT(objects, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first click" : "after another table");
+    form->TreeView1->setCurrentItem(Top());
+    EXPECT_EQ(form->Label8->text(), "sysobjects");
+    EXPECT_EQ(form->Edit4->text().toStdString(), std::to_string(c.objectId));
+    EXPECT_EQ(Header(*form->StringGrid1), columns);
+    EXPECT_EQ(DataRows(*form->StringGrid1), objects);
+    EXPECT_EQ(dialogs.calls.size(), 1u) << "no message: " << dialogs.calls.back().text.toStdString();
+    if (pass == 0) {
+      SaveScreenshot(form.get(), std::string("root_sysobjects_") + c.name);
+      // Another table, then the root again: the root does not re-read it.
+      Select(state.shared.SqlVersion == "SQL2000" ? "Genre" : "Shippers");
+      ASSERT_GT(DataRows(*form->StringGrid1), 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RootNodeTest,
+                         ::testing::Values(RootCase{"catalog-2000/catalog_Data.MDF", "2000", 1},
+                                           RootCase{"northwind-2005/NORTHWND.MDF", "2005", 34},
+                                           RootCase{"northwind-2008-a/northwnd.mdf", "2008", 34}),
+                         [](const ::testing::TestParamInfo<RootCase>& info) { return std::string(info.param.name); });
+
+// A catalog whose rowset rows lie past the end of a file cut short: the table
+// reads nothing, and the window says why instead of showing an empty grid.
+TEST_F(ScannedWindowTest, TableWithoutRowsetsSaysSo) {
+  KELVARO_REQUIRE_FIXTURE(path, "aspnetdb-2008r2-truncated/ASPNETDB.MDF");
+  OpenAndScan(path);
+  Select("aspnet_Users");
+  ASSERT_EQ(dialogs.calls.size(), 2u);
+  EXPECT_EQ(dialogs.calls.back().kind, "Message");
+  EXPECT_EQ(dialogs.calls.back().text.toStdString(),
+            "table \"aspnet_Users\" (id 98099390) has no rowsets in the catalog");
+  EXPECT_EQ(DataRows(*form->StringGrid1), 0);
+  EXPECT_EQ(form->Edit2->text(), "0");
+  EXPECT_TRUE(form->Button2->isEnabled());
+  SaveScreenshot(form.get(), "no_rowsets_message");
+}
+
+}  // namespace
+}  // namespace kelvaro
