@@ -1,13 +1,16 @@
-// Cost of one trace line, the way every page parse writes it: the file opened,
+// Cost of one trace line: a message line (Write) with the file opened,
 // appended to and closed for each line, against the file kept open between
-// lines (each line still written through at once). A page parse of a data
-// page costs a few microseconds, so the per-line cost must stay well below.
+// lines (each line written through at once); and the line of a page parse
+// (WritePage), batched and written every 50 ms, below the cap and at it. A
+// page parse of a data page costs a few microseconds, so the per-line cost
+// must stay well below.
 //
 // The files go to a fresh directory under $KELVARO_BENCH_TRACE_DIR (default
 // /tmp), removed afterwards; point it at the file system the trace directory
 // really lives on.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,25 @@ void RunTraceLines(benchmark::State& state, kelvaro::TraceFileMode mode) {
   std::filesystem::remove_all(std::filesystem::path(dir).parent_path().parent_path(), ignored);
 }
 
+// Page lines, batched; `cap` 0 puts the file at its cap from the start.
+void RunPageLines(benchmark::State& state, uint64_t cap) {
+  std::string dir = FreshDirectory();
+  {
+    kelvaro::TraceLog log(dir, "\xE4\xBF\xA1\xE6\x81\xAF:");
+    if (cap > 0) log.set_page_line_cap(cap);
+    if (cap == 0) {
+      log.set_page_line_cap(1);
+      log.WritePage("fills the file");
+      log.Flush();
+    }
+    std::string message = "data page123456 file Id1";
+    for (auto _ : state) log.WritePage(message);
+  }
+  state.SetItemsProcessed(state.iterations());
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(dir).parent_path().parent_path(), ignored);
+}
+
 // An unusable trace directory (a regular file in the way): every line fails.
 void RunFailingLines(benchmark::State& state, kelvaro::TraceFileMode mode) {
   std::string dir = FreshDirectory();
@@ -57,10 +79,15 @@ void BM_TraceFailingOpenPerLine(benchmark::State& state) {
 }
 void BM_TraceFailingKeptOpen(benchmark::State& state) { RunFailingLines(state, kelvaro::TraceFileMode::KeepOpen); }
 
+void BM_TracePageLineBatched(benchmark::State& state) { RunPageLines(state, uint64_t(1) << 40); }
+void BM_TracePageLineAtCap(benchmark::State& state) { RunPageLines(state, 0); }
+
 BENCHMARK(BM_TraceLineOpenPerLine);
 BENCHMARK(BM_TraceLineKeptOpen);
 BENCHMARK(BM_TraceFailingOpenPerLine);
 BENCHMARK(BM_TraceFailingKeptOpen);
+BENCHMARK(BM_TracePageLineBatched);
+BENCHMARK(BM_TracePageLineAtCap);
 
 }  // namespace
 

@@ -139,5 +139,144 @@ TEST(CliRowsFixturesTest, ScriptAndFailures) {
   EXPECT_EQ(out, "");
 }
 
+// The lines of `text` from line `first` on (0 is the header).
+std::string LinesFrom(const std::string& text, size_t first) {
+  size_t at = 0;
+  for (size_t i = 0; i < first && at != std::string::npos; ++i) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+// The expert options, end to end on Orders of northwind-2008-a, whose 20
+// data pages are 286, 313-318, 320-327 and 344-348 (allocation unit 46:256).
+// Options that leave out the same pages give the same rows, and the rows
+// they give are the tail of the whole read; a page left out alone is
+// missing from the whole read and nothing else is.
+TEST(CliRowsFixturesTest, PageOptionsChooseThePagesOfTheTableRead) {
+  REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  const std::string rows = "rows --table Orders " + Quote(northwind) + " 2>/dev/null";
+  std::string all;
+  ASSERT_EQ(RunCli(rows, all), 0);
+  ASSERT_EQ(Lines(all), 831u);
+
+  // The last five pages, three ways.
+  std::string fromIndex;
+  ASSERT_EQ(RunCli(rows + " --start-page-index 15", fromIndex), 0);
+  ASSERT_GT(Lines(fromIndex), 1u);
+  ASSERT_LT(Lines(fromIndex), Lines(all));
+  EXPECT_EQ(all.substr(all.size() - LinesFrom(fromIndex, 1).size()), LinesFrom(fromIndex, 1));
+  EXPECT_EQ(fromIndex.substr(0, fromIndex.find('\n')), all.substr(0, all.find('\n')));  // the header stays
+  const struct {
+    const char* options;
+  } sameAsIndex15[] = {{"--after-page 340"},
+                       {"--after-page 327"},
+                       {"--skip-pages 286,313,314,315,316,317,318,320,321,322,323,324,325,326,327"},
+                       {"--after-page 300 --skip-pages 313,314,315,316,317,318,320,321,322,323,324,325,326,327"}};
+  for (const auto& c : sameAsIndex15) {
+    std::string out;
+    ASSERT_EQ(RunCli(rows + " " + c.options, out), 0) << c.options;
+    EXPECT_EQ(out, fromIndex) << c.options;
+  }
+
+  // Page 320 (index 7) alone: its rows are those of index 7 on less those of
+  // index 8 on, and the whole read without them is what --skip-pages gives.
+  std::string from7;
+  std::string from8;
+  ASSERT_EQ(RunCli(rows + " --start-page-index 7", from7), 0);
+  ASSERT_EQ(RunCli(rows + " --start-page-index 8", from8), 0);
+  const std::string page320 = LinesFrom(from7, 1).substr(0, LinesFrom(from7, 1).size() - LinesFrom(from8, 1).size());
+  ASSERT_FALSE(page320.empty());
+  std::string expected = all;
+  const size_t at = expected.find(page320);
+  ASSERT_NE(at, std::string::npos);
+  expected.erase(at, page320.size());
+  std::string skipped;
+  ASSERT_EQ(RunCli(rows + " --skip-pages 320", skipped), 0);
+  EXPECT_EQ(skipped, expected);
+
+  // A start index past the list reads no page; --after-page 0 skips nothing here.
+  std::string out;
+  ASSERT_EQ(RunCli(rows + " --start-page-index 20", out), 0);
+  EXPECT_EQ(Lines(out), 1u);
+  ASSERT_EQ(RunCli(rows + " --after-page 0", out), 0);
+  EXPECT_EQ(out, all);
+
+  // The given id replaces the table's allocation unit: its own unit reads
+  // the same rows, the index-0 unit of the same object has no page here.
+  ASSERT_EQ(RunCli(rows + " --given-id 46:256", out), 0);
+  EXPECT_EQ(out, all);
+  ASSERT_EQ(RunCli(rows + " --given-id 46", out), 0);
+  EXPECT_EQ(Lines(out), 1u);
+  // The skip options act on the table read only, not on the catalog scan
+  // before it: the table is still found with every system page skipped.
+  ASSERT_EQ(RunCli(rows + " --after-page 282", out), 0);
+  EXPECT_EQ(out, all);
+}
+
+TEST(CliRowsFixturesTest, FreePagesAndGivenIdUnder2000) {
+  REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(catalog, "catalog-2000/catalog_Data.MDF");
+  // Two of Label's three pages are no longer allocated: with the option they
+  // are not read at all (the summary on stderr counts the pages).
+  std::string out;
+  ASSERT_EQ(RunCli("rows --table Label " + Quote(catalog) + " 2>&1 >/dev/null", out), 0);
+  EXPECT_EQ(out, "2 rows from 3 of 3 pages\n");
+  ASSERT_EQ(RunCli("rows --table Label --skip-free-pages " + Quote(catalog) + " 2>&1 >/dev/null", out), 0);
+  EXPECT_EQ(out, "2 rows from 1 of 1 pages\n");
+  std::string tables;
+  std::string tablesSkipping;
+  ASSERT_EQ(RunCli("tables " + Quote(catalog) + " 2>/dev/null", tables), 0);
+  ASSERT_EQ(RunCli("tables --skip-free-pages " + Quote(catalog) + " 2>/dev/null", tablesSkipping), 0);
+  EXPECT_EQ(tablesSkipping, tables);
+  for (const char* command : {"columns", "script"}) {
+    std::string plain;
+    ASSERT_EQ(RunCli(std::string(command) + " --table Label " + Quote(catalog) + " 2>/dev/null", plain), 0);
+    ASSERT_EQ(RunCli(std::string(command) + " --table Label --skip-free-pages " + Quote(catalog) + " 2>/dev/null", out),
+              0);
+    EXPECT_EQ(out, plain) << command;
+  }
+
+  // Under 2000 the given id is the object id in the page headers: Label's own
+  // id reads its rows, another table's id its pages.
+  std::string label;
+  ASSERT_EQ(RunCli("rows --table Label " + Quote(catalog) + " 2>/dev/null", label), 0);
+  ASSERT_EQ(RunCli("rows --table Label --given-id 789577851 " + Quote(catalog) + " 2>/dev/null", out), 0);
+  EXPECT_EQ(out, label);
+  ASSERT_EQ(RunCli("rows --table Label --given-id 1 " + Quote(catalog) + " 2>/dev/null", out), 0);
+  EXPECT_NE(out, label);
+  EXPECT_EQ(out.substr(0, out.find('\n')), "id,name");
+}
+
+TEST(CliRowsFixturesTest, BadOptionValuesAreRefusedWithStatusOne) {
+  REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  const struct {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--given-id x", "--given-id must be OBJECT or OBJECT:INDEX"},
+      {"--given-id 46:", "--given-id must be OBJECT or OBJECT:INDEX"},
+      {"--given-id 46:65536", "--given-id must be OBJECT or OBJECT:INDEX"},
+      {"--given-id 46:256:1", "--given-id must be OBJECT or OBJECT:INDEX"},
+      {"--given-id 99999999999", "--given-id must be OBJECT or OBJECT:INDEX"},
+      {"--start-page-index -1", "--start-page-index"},
+      {"--start-page-index ten", "--start-page-index"},
+      {"--after-page 3000000000", "--after-page"},
+      {"--skip-pages 1,,2", "--skip-pages must be page numbers separated by commas"},
+      {"--skip-pages 77,x", "--skip-pages must be page numbers separated by commas"},
+      {"--skip-pages -5", "--skip-pages must be page numbers separated by commas"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunCli("rows --table Orders " + std::string(c.options) + " " + Quote(northwind) + " 2>&1", out, false), 1)
+        << c.options;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.options << ": " << out;
+    EXPECT_EQ(out.find("Orders"), std::string::npos) << "no rows were read: " << out;
+  }
+}
+
 }  // namespace
 }  // namespace kelvaro

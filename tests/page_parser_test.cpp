@@ -684,6 +684,7 @@ TEST_F(ParsePageOnFile, ReadsTracesAndRoutesEachPage) {
   // A page past the end of the set fails and writes no trace line.
   EXPECT_FALSE(ParsePage(context, 3, 3));
 
+  trace.Flush();  // page lines are written in batches
   const std::string text = TraceText();
   EXPECT_NE(text.find("I:3data page2file Id1slotcn3\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("I:3data page1file Id1slotcn2\r\n"), std::string::npos) << text;
@@ -723,6 +724,7 @@ TEST_F(ParsePageOnFile, SkipOptionsPassOverPagesButStillTraceThem) {
   ASSERT_TRUE(ParsePage(context, 99, 2, &stats));
   EXPECT_TRUE(stats.skippedPage);
   EXPECT_EQ(sink_.rows.size(), 1u);
+  trace.Flush();
   EXPECT_NE(TraceText().find("99data page1file Id1slotcn1"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "common/codepage.h"
 #include "common/trace_log.h"
@@ -162,6 +164,141 @@ TEST_F(TraceDir, KeptFileRemovedMeanwhileIsCreatedAgain) {
   log.Write("second");
   std::string content = Read(log.FileNameFor(std::time(nullptr)));
   EXPECT_NE(content.find("I:second\r\n"), std::string::npos) << content;
+}
+
+// A log whose clocks the test moves: the wall clock picks stamp and month,
+// the steady clock times the batches.
+struct ManualClock {
+  std::time_t wall = std::time(nullptr);
+  std::chrono::steady_clock::time_point steady{std::chrono::hours(1)};  // long after the log's last write
+  TraceClock Clock() {
+    return TraceClock{[this] { return wall; }, [this] { return steady; }};
+  }
+};
+
+// The messages of the lines of `content`, in order (stamp and prefix cut off).
+std::vector<std::string> Messages(const std::string& content, const std::string& prefix) {
+  std::vector<std::string> messages;
+  size_t at = 0;
+  while (at < content.size()) {
+    const size_t end = content.find("\r\n", at);
+    if (end == std::string::npos) break;
+    const std::string line = content.substr(at, end - at);
+    const size_t p = line.find("\r" + prefix);
+    messages.push_back(p == std::string::npos ? line : line.substr(p + 1 + prefix.size()));
+    at = end + 2;
+  }
+  return messages;
+}
+
+TEST_F(TraceDir, PageLinesAreBatchedAndMessagesWrittenAtOnceInOrder) {
+  for (TraceFileMode mode : {TraceFileMode::KeepOpen, TraceFileMode::OpenPerLine}) {
+    const std::string dir = dir_ + (mode == TraceFileMode::KeepOpen ? "/kept" : "/per-line");
+    ManualClock clock;
+    std::string file;
+    {
+      TraceLog log(dir, "I:", mode);
+      log.set_clock(clock.Clock());
+      file = log.FileNameFor(clock.wall);
+      log.WritePage("page 1");  // the first line after a long pause goes out at once
+      clock.steady += std::chrono::milliseconds(10);
+      log.WritePage("page 2");
+      log.WritePage("page 3");
+      EXPECT_EQ(Messages(Read(file), "I:"), (std::vector<std::string>{"page 1"}));
+      // A message goes to the file at once, after the page lines before it.
+      log.Write("error A");
+      EXPECT_EQ(Messages(Read(file), "I:"), (std::vector<std::string>{"page 1", "page 2", "page 3", "error A"}));
+      clock.steady += std::chrono::milliseconds(20);
+      log.WritePage("page 4");
+      clock.steady += std::chrono::milliseconds(29);
+      log.WritePage("page 5");  // 49 ms after the last write: still held
+      EXPECT_EQ(Messages(Read(file), "I:").size(), 4u);
+      clock.steady += std::chrono::milliseconds(1);
+      log.WritePage("page 6");  // 50 ms: the batch goes out
+      EXPECT_EQ(Messages(Read(file), "I:").back(), "page 6");
+      log.WritePage("page 7");
+      log.Flush();
+      EXPECT_EQ(Messages(Read(file), "I:").back(), "page 7");
+      log.WritePage("page 8");  // left to the destructor
+    }
+    EXPECT_EQ(Messages(Read(file), "I:"), (std::vector<std::string>{"page 1", "page 2", "page 3", "error A",
+                                                                      "page 4", "page 5", "page 6", "page 7",
+                                                                      "page 8"}))
+        << static_cast<int>(mode);
+  }
+}
+
+TEST_F(TraceDir, CapStopsPageLinesWithOneNoticeWhileMessagesGoOn) {
+  ManualClock clock;
+  const std::string notice = "trace file reached 300 bytes: page lines are no longer written this month";
+  std::string file;
+  {
+    TraceLog log(dir_, "I:");
+    log.set_clock(clock.Clock());
+    log.set_page_line_cap(300);
+    EXPECT_EQ(log.page_line_cap(), 300u);
+    file = log.FileNameFor(clock.wall);
+    // Each page line is 19 + 1 + 2 + 7 + 2 = 31 bytes.
+    for (int i = 0; i < 40; ++i) {
+      log.WritePage("page " + std::to_string(10 + i));
+      if (i % 10 == 9) log.Write("message " + std::to_string(i));
+      if (i % 3 == 0) clock.steady += std::chrono::milliseconds(50);
+    }
+  }
+  {
+    // Another log on the same file: its page lines do not fit either, and it
+    // writes no second notice.
+    TraceLog later(dir_, "I:");
+    later.set_page_line_cap(300);
+    later.WritePage("page 99");
+    later.Write("message later");
+  }
+  const std::string content = Read(file);
+  const std::vector<std::string> lines = Messages(content, "I:");
+  std::vector<std::string> pages;
+  std::vector<std::string> messages;
+  size_t notices = 0;
+  size_t noticeAt = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("page ", 0) == 0) {
+      pages.push_back(lines[i]);
+      EXPECT_EQ(notices, 0u) << "a page line after the notice: " << lines[i];
+    } else if (lines[i] == notice) {
+      ++notices;
+      noticeAt = i;
+    } else {
+      messages.push_back(lines[i]);
+    }
+  }
+  EXPECT_EQ(notices, 1u) << content;
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"message 9", "message 19", "message 29", "message 39", "message later"}));
+  // The page lines are the first ones, in order, and end within the cap.
+  ASSERT_FALSE(pages.empty());
+  for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i], "page " + std::to_string(10 + i));
+  EXPECT_LE(content.find("\r\n", content.find(pages.back())) + 2, 300u);
+  EXPECT_GT(noticeAt, 0u);
+}
+
+TEST_F(TraceDir, PageLinesOfTheOldMonthGoToItsFile) {
+  ManualClock clock;
+  clock.wall = LocalTime(2026, 1, 31) + 11 * 3600 + 59 * 60 + 59;  // 23:59:59
+  TraceLog log(dir_, "I:");
+  log.set_clock(clock.Clock());
+  log.set_page_line_cap(200);
+  // January reaches its cap.
+  for (int i = 0; i < 10; ++i) log.WritePage("january " + std::to_string(i));
+  clock.steady += std::chrono::milliseconds(10);
+  log.WritePage("january last");
+  clock.wall += 1;  // February: a new file, page lines again
+  log.WritePage("february 0");
+  log.Write("february message");
+  const std::vector<std::string> january = Messages(Read(dir_ + "/Log202601.txt"), "I:");
+  const std::vector<std::string> february = Messages(Read(dir_ + "/Log202602.txt"), "I:");
+  ASSERT_FALSE(january.empty());
+  EXPECT_EQ(january.front(), "january 0");
+  EXPECT_EQ(january.back(), "trace file reached 200 bytes: page lines are no longer written this month");
+  EXPECT_EQ(february, (std::vector<std::string>{"february 0", "february message"}));
 }
 
 }  // namespace

@@ -161,6 +161,7 @@ bool TForm1::RunCommand(const std::function<void()>& handler) {
       dialogs_.Error(FromSystem(e.what()));
     }
     StringGrid1->FlushRows();
+    state_.trace.Flush();  // the command's page lines reach the trace file now
   }
   if (closePending_) {
     closePending_ = false;

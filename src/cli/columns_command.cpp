@@ -1,4 +1,4 @@
-// kelvaro-cli columns (--table NAME | --id N) [--version V] PRIMARY [SECONDARY...]
+// kelvaro-cli columns (--table NAME | --id N) [--skip-free-pages] [--version V] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan, finds the table by name (exact, case-sensitive; of
 // two objects with one name the one stored last) or by object id, and prints
@@ -15,6 +15,7 @@
 #include "record/system_schemas.h"
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/expert_options.h"
 #include "cli/table_lookup.h"
 
 namespace kelvaro::cli {
@@ -83,6 +84,7 @@ void AddColumnsCommand(CLI::App& app, CliContext& context) {
   CLI::App* command = app.add_subcommand("columns", "run the catalog scan and list a table's column descriptors");
   AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunColumns(*options, context); });
   AddMountOptions(*command, options->mount);
+  AddFreePagesOption(*command, options->mount);
 }
 
 }  // namespace kelvaro::cli

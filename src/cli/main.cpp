@@ -17,6 +17,13 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddColumnsCommand(app, context);
   kelvaro::cli::AddRowsCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // CLI11 prints the message (or the help); a value or usage it refuses
+    // ends the run with status 1, as every other failure does.
+    return app.exit(e) == 0 ? 0 : 1;
+  }
+  context.trace.Flush();  // the command's page lines reach the trace file before the exit
   return context.exitCode;
 }

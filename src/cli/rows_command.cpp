@@ -1,5 +1,7 @@
 // kelvaro-cli rows (--table NAME | --id N) [--partition K] [--format csv|tsv]
 //                  [--limit N] [--version V] PRIMARY [SECONDARY...]
+//                  [--skip-free-pages] [--given-id OBJECT[:INDEX]]
+//                  [--start-page-index N] [--after-page N] [--skip-pages LIST]
 //
 // Runs the catalog scan, finds the table (by name: exact, case-sensitive, the
 // last equal entry wins; or by object id) and writes every row of it, in page
@@ -10,7 +12,9 @@
 // alone; --limit N writes the first N rows. Progress and messages go to
 // stderr; a table that is not in the catalog, is not a table, or whose
 // descriptors are refused gives exit status 1, and so does a page that could
-// not be read or output that could not be written.
+// not be read or output that could not be written. The expert options
+// (expert_options.h) choose and skip the pages of the table read as the
+// window's do; only --skip-free-pages also applies to the catalog scan.
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include "record/system_schemas.h"
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/expert_options.h"
 #include "cli/table_lookup.h"
 #include "recovery/row_output.h"
 #include "recovery/whole_table_read.h"
@@ -37,6 +42,7 @@ struct RowsOptions {
   std::optional<int> partition;
   std::string format = "csv";
   std::optional<int64_t> limit;
+  TableReadOptions pages;
 };
 
 void RunRows(const RowsOptions& options, CliContext& context) {
@@ -58,6 +64,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
   request.objectId = table->id;
   request.objectType = table->type;
   request.partition = options.partition;
+  ApplyGivenId(options.pages, request);
   const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
   if (!ReportPlanFailure(plan, *table, context)) return;
 
@@ -71,8 +78,9 @@ void RunRows(const RowsOptions& options, CliContext& context) {
     const int64_t runLimit = options.limit.has_value() ? *options.limit - 1 : kNoRowLimit;
     const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                                 context.text,  context.tables, context.host};
-    PageRunOptions pages;
-    pages.skipFreePages = options.mount.readPfsAllocation;
+    // The skip options take effect after the catalog scan, for the table's pages alone.
+    context.skip = PageSkipOptionsOf(options.pages);
+    const PageRunOptions pages = PageRunOptionsOf(options.pages, options.mount);
     totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
   }
   output.Flush();
@@ -98,6 +106,8 @@ void AddRowsCommand(CLI::App& app, CliContext& context) {
   command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));
   command->add_option("--limit", options->limit, "write at most N rows")->check(CLI::NonNegativeNumber);
   AddMountOptions(*command, options->mount);
+  AddFreePagesOption(*command, options->mount);
+  AddTableReadOptions(*command, options->pages);
 }
 
 }  // namespace kelvaro::cli

@@ -1,4 +1,4 @@
-// kelvaro-cli script (--table NAME | --id N) [--version V] PRIMARY [SECONDARY...]
+// kelvaro-cli script (--table NAME | --id N) [--skip-free-pages] [--version V] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan, finds the table as `rows` does, builds its column
 // descriptors and writes the file form of its CREATE TABLE statement to
@@ -12,6 +12,7 @@
 
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/expert_options.h"
 #include "cli/table_lookup.h"
 #include "export/table_script.h"
 #include "recovery/whole_table_read.h"
@@ -62,6 +63,7 @@ void AddScriptCommand(CLI::App& app, CliContext& context) {
   CLI::App* command = app.add_subcommand("script", "run the catalog scan and write a table's CREATE TABLE statement");
   AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunScript(*options, context); });
   AddMountOptions(*command, options->mount);
+  AddFreePagesOption(*command, options->mount);
 }
 
 }  // namespace kelvaro::cli

@@ -1,4 +1,4 @@
-// kelvaro-cli tables [--all] [--version 2000|2005|2008] PRIMARY [SECONDARY...]
+// kelvaro-cli tables [--all] [--skip-free-pages] [--version 2000|2005|2008] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan and prints one line per object, in catalog order:
 //   name<TAB>type<TAB>id
@@ -10,6 +10,7 @@
 
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/expert_options.h"
 #include "common/number_forms.h"
 
 namespace kelvaro::cli {
@@ -20,6 +21,7 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
   CLI::App* command = app.add_subcommand("tables", "run the catalog scan and list the tables (name, type, id)");
   command->add_flag("--all", *all, "list every object, not only user tables");
   AddMountOptions(*command, *options);
+  AddFreePagesOption(*command, *options);
   command->callback([options, all, &context] {
     CliCatalog catalog;
     if (!ScanCatalogFromOptions(*options, context, catalog)) return;

@@ -32,7 +32,7 @@ void MakeDirectories(const std::string& path) {
   }
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -49,6 +49,9 @@ std::string MonthFileName(const std::string& directory, int yyyymm) {
   std::snprintf(file, sizeof file, "Log%06d.txt", yyyymm);
   return directory + "/" + file;
 }
+
+// Buffered page lines are written at the latest when they reach this size.
+constexpr size_t kPendingLimit = size_t(1) << 20;
 
 int OpenForAppend(const std::string& name) {
   return ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -83,7 +86,18 @@ TraceLog::TraceLog(std::string directory, std::string prefix, TraceFileMode mode
 TraceLog::TraceLog(const TextConverter& converter)
     : TraceLog(DefaultTraceDir(), converter.Utf8ToSystem(kTracePrefixUtf8)) {}
 
-TraceLog::~TraceLog() { Close(); }
+TraceLog::~TraceLog() {
+  Flush();
+  Close();
+}
+
+void TraceLog::set_clock(TraceClock clock) { clock_ = std::move(clock); }
+
+std::time_t TraceLog::WallNow() const { return clock_.wall ? clock_.wall() : std::time(nullptr); }
+
+std::chrono::steady_clock::time_point TraceLog::SteadyNow() const {
+  return clock_.steady ? clock_.steady() : std::chrono::steady_clock::now();
+}
 
 std::string TraceLog::FileNameFor(std::time_t when) const {
   struct tm local;
@@ -103,24 +117,35 @@ void TraceLog::Stamp(std::time_t now) {
   month_ = year * 100 + local.tm_mon + 1;
   stamped_ = now;
   // Once a second, check that the open file is still the one under its name
-  // (someone may have moved or deleted it); if not, reopen.
+  // (someone may have moved or deleted it); if not, reopen, and the new file
+  // takes page lines again.
   if (fd_ >= 0) {
     struct stat open_file;
     struct stat named;
     if (::fstat(fd_, &open_file) != 0 || ::stat(MonthFileName(directory_, open_month_).c_str(), &named) != 0 ||
-        open_file.st_ino != named.st_ino || open_file.st_dev != named.st_dev)
+        open_file.st_ino != named.st_ino || open_file.st_dev != named.st_dev) {
       Close();
+      if (capped_month_ == open_month_) capped_month_ = -1;
+    }
   }
 }
 
-bool TraceLog::EnsureOpen() {
-  if (fd_ >= 0 && open_month_ == month_) return true;
+void TraceLog::AppendLine(std::string& out, std::string_view message) const {
+  out += stamp_;
+  out += '\r';
+  out += prefix_;
+  out += message;
+  out += "\r\n";
+}
+
+bool TraceLog::EnsureOpen(int month) {
+  if (fd_ >= 0 && open_month_ == month) return true;
   Close();
-  // After a failure, try again once a second, not for every page.
+  // After a failure, try again once a second, not for every write.
   if (directory_.empty() || failed_second_ == stamped_) return false;
   MakeDirectories(directory_);
-  fd_ = OpenForAppend(MonthFileName(directory_, month_));
-  open_month_ = month_;
+  fd_ = OpenForAppend(MonthFileName(directory_, month));
+  open_month_ = month;
   if (fd_ < 0) failed_second_ = stamped_;
   return fd_ >= 0;
 }
@@ -130,31 +155,95 @@ void TraceLog::Close() {
   fd_ = -1;
 }
 
-void TraceLog::Write(std::string_view message) {
-  try {
-    Stamp(std::time(nullptr));
-    if (stamp_.empty()) return;
-    line_.clear();
-    line_ += stamp_;
-    line_ += '\r';
-    line_ += prefix_;
-    line_ += message;
-    line_ += "\r\n";
-    if (mode_ == TraceFileMode::KeepOpen) {
-      if (EnsureOpen() && !WriteAll(fd_, line_)) {
-        Close();
-        failed_second_ = stamped_;
-      }
-      return;
-    }
+void TraceLog::WriteOut(int month, const std::string& bytes, bool pageLines) {
+  int fd = -1;
+  if (mode_ == TraceFileMode::KeepOpen) {
+    if (!EnsureOpen(month)) return;
+    fd = fd_;
+  } else {
     if (directory_.empty()) return;
     MakeDirectories(directory_);
-    int fd = OpenForAppend(MonthFileName(directory_, month_));
+    fd = OpenForAppend(MonthFileName(directory_, month));
     if (fd < 0) return;
-    WriteAll(fd, line_);
+  }
+  std::string_view out = bytes;
+  bool notice = false;
+  if (capped_month_ != month) {
+    struct stat st;
+    const uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    const uint64_t room = size < page_line_cap_ ? page_line_cap_ - size : 0;
+    if (out.size() > room) {
+      // The write that first leaves the file without room for what it has to
+      // take stops the page lines, and says so after its own bytes: a page
+      // batch keeps only its whole lines that fit; a message is written whole.
+      // A file found already at the cap had its notice from that write.
+      if (pageLines) {
+        const size_t end = room == 0 ? std::string_view::npos : out.rfind('\n', size_t(room) - 1);
+        out = out.substr(0, end == std::string_view::npos ? 0 : end + 1);
+      }
+      notice = room > 0;
+      capped_month_ = month;
+    }
+  } else if (pageLines) {
+    out = {};
+  }
+  bool ok = WriteAll(fd, out);
+  if (ok && notice) {
+    std::string cap = page_line_cap_ % (uint64_t(1) << 20) == 0
+                          ? std::to_string(page_line_cap_ >> 20) + " MB"
+                          : std::to_string(page_line_cap_) + " bytes";
+    std::string line;
+    AppendLine(line, "trace file reached " + cap + ": page lines are no longer written this month");
+    ok = WriteAll(fd, line);
+  }
+  if (mode_ == TraceFileMode::OpenPerLine) {
     ::close(fd);
+  } else if (!ok) {
+    Close();
+    failed_second_ = stamped_;
+  }
+}
+
+void TraceLog::WritePending() {
+  if (!pending_.empty()) WriteOut(pending_month_, pending_, true);
+  pending_.clear();
+  last_write_ = SteadyNow();
+}
+
+void TraceLog::Flush() {
+  try {
+    WritePending();
   } catch (...) {
     // Tracing never stops a command.
+    pending_.clear();
+  }
+}
+
+void TraceLog::Write(std::string_view message) {
+  try {
+    Stamp(WallNow());
+    if (stamp_.empty()) return;
+    if (!pending_.empty()) WritePending();
+    line_.clear();
+    AppendLine(line_, message);
+    WriteOut(month_, line_, false);
+  } catch (...) {
+    // Tracing never stops a command.
+  }
+}
+
+void TraceLog::WritePage(std::string_view message) {
+  try {
+    Stamp(WallNow());
+    if (stamp_.empty() || month_ == capped_month_) return;
+    // The lines of one month go to its file: a new month writes the old
+    // month's lines first.
+    if (!pending_.empty() && pending_month_ != month_) WritePending();
+    pending_month_ = month_;
+    AppendLine(pending_, message);
+    if (pending_.size() >= kPendingLimit || SteadyNow() - last_write_ >= kTraceFlushInterval) WritePending();
+  } catch (...) {
+    pending_.clear();
   }
 }
 

@@ -141,7 +141,7 @@ void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t pa
   PageDirectoryEntry entry;
   if (page >= 0 && size_t(page) < context.files.directory.size()) entry = context.files.directory[size_t(page)];
 
-  WriteTrace(context.trace,
+  context.trace.WritePage(
              PageTraceLine(objectId, MessageText(context.messages, 28), LocatePage(context.files, page).page,
                            MessageText(context.messages, 29), entry.fileId, entry.slotcn));
 
