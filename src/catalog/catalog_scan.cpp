@@ -76,7 +76,8 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
   CatalogStoreSink sink(context.store, shared, context.gridRows);
   const PageRunContext runContext{context.files, context.columns, shared,           context.skip,
                                   context.trace, context.text,    context.messages, context.host,
-                                  sink,          0,               kNoRowLimit};
+                                  sink,          0,               kNoRowLimit,
+                                  context.damage};
   const std::string version = shared.SqlVersion;
   for (const CatalogStep& step : StepsOf(version)) {
     ClearCatalogTable(context.store, version, step.objectId);

@@ -71,6 +71,7 @@ struct CatalogScanContext {
   TraceLog& trace;
   Host& host;
   RowSink* gridRows = nullptr;     // receiver of rows that are not catalog rows (none: dropped)
+  DamageReport* damage = nullptr;  // receives what the system tables' runs skipped, when given
 };
 
 enum class CatalogScanStatus {

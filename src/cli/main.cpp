@@ -4,6 +4,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/damage_output.h"
 
 int main(int argc, char** argv) {
   kelvaro::cli::CliContext context;
@@ -12,11 +13,17 @@ int main(int argc, char** argv) {
 
   CLI::App app{"kelvaro-cli: read table data from SQL Server data files"};
   app.require_subcommand(1);
+  // --verbose lists every skipped record after the summary; it may follow
+  // the command's name as well (fallthrough).
+  bool verbose = false;
+  app.add_flag("--verbose", verbose, "list every record and page the reads skipped");
+  app.fallthrough();
   kelvaro::cli::AddInfoCommand(app, context);
   kelvaro::cli::AddTablesCommand(app, context);
   kelvaro::cli::AddColumnsCommand(app, context);
   kelvaro::cli::AddRowsCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
   CLI11_PARSE(app, argc, argv);
+  kelvaro::cli::WriteDamageReport(context.damage, context.files, verbose, stderr);
   return context.exitCode;
 }

@@ -70,7 +70,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
     // pass its limit, so limit - 1.
     const int64_t runLimit = options.limit.has_value() ? *options.limit - 1 : kNoRowLimit;
     const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
-                                context.text,  context.tables, context.host};
+                                context.text,  context.tables, context.host, &context.damage};
     PageRunOptions pages;
     pages.skipFreePages = options.mount.readPfsAllocation;
     totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
