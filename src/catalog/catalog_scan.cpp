@@ -73,6 +73,12 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
     return result;
   }
 
+  // Pages the mount could not read in full are in no page list: reported
+  // here, once, for the whole set.
+  if (context.damage != nullptr) {
+    for (int32_t page : context.files.unreadPageList) context.damage->Add(DamageReason::kPageNotRead, page, -1);
+  }
+
   CatalogStoreSink sink(context.store, shared, context.gridRows);
   const PageRunContext runContext{context.files, context.columns, shared,           context.skip,
                                   context.trace, context.text,    context.messages, context.host,
