@@ -12,7 +12,9 @@
 // grid page, then next-rows pages until none remain). Only sound properties
 // are checked: the reads complete, every row carries one text per column,
 // the row counts reported match the rows received, and the next-rows steps
-// come to an end.
+// come to an end. What the reads skip is reported: the records a page's
+// parse reports are records it skipped, and every run that ended at a page
+// it could not read reports that page.
 
 #include <gtest/gtest.h>
 
@@ -562,8 +564,11 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
 
       CountAndWrite sink(object.id % 2 == 0 ? RowFormat::kCsv : RowFormat::kTsv, output);
       sink.text.WriteHeader(plan.columns);
-      const TableRowsContext rows{r.files, r.shared, r.skip, r.trace, r.text, r.messages, r.host};
+      DamageReport damage;
+      const TableRowsContext rows{r.files, r.shared, r.skip, r.trace, r.text, r.messages, r.host, &damage};
       const TableReadTotals read = ReadTableRows(plan, pages, rows, sink, r.run);
+      // Every run that ended at a page it could not read says so.
+      EXPECT_EQ(damage.Count(DamageReason::kPageNotRead), read.failedPages) << where;
       output.Flush();
       EXPECT_FALSE(output.failed()) << where;
       EXPECT_EQ(sink.count.misshapen, 0) << where;
@@ -575,12 +580,19 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
       // any bytes without throwing, so no record of the last unit's pages
       // is dropped.
       CountingGrid again;
-      const PageParseContext parse{r.files, plan.columns, r.shared, r.skip, r.trace, r.text, r.messages, again};
+      // Records reported skipped are records the parse skipped, on that page.
+      DamageReport pageDamage;
+      const PageParseContext parse{r.files, plan.columns, r.shared, r.skip,   r.trace,
+                                   r.text,  r.messages,   again,    &pageDamage};
       const int32_t key = plan.units.empty() ? 0 : plan.units.back().objectPart;
       for (int32_t page : r.run.PageList) {
         PageParseStats stats;
+        pageDamage.Reset();
         if (ParsePage(parse, key, page, &stats)) {
           EXPECT_EQ(stats.droppedSlots, 0) << where << ", page " << page;
+          EXPECT_LE(pageDamage.records(), stats.skippedSlots) << where << ", page " << page;
+          EXPECT_LE(pageDamage.distinctPages(), 1u) << where << ", page " << page;
+          EXPECT_TRUE(pageDamage.empty() || pageDamage.NamesPage(page)) << where << ", page " << page;
         }
       }
     }

@@ -124,6 +124,9 @@ class TForm1 : public QWidget {
   QLabel* Label5;
   QLineEdit* Edit2;
   QLabel* Label4;
+  // Beside the row count: the damage summary of the last read (empty when
+  // it skipped nothing).
+  QLabel* DamageLabel;
   StringGrid* StringGrid1;
   StringGrid* StringGrid2;
   QPushButton* Button4;
@@ -187,6 +190,10 @@ class TForm1 : public QWidget {
   TableReadContext TableContext();
   // Edit2, Edit9 and Button4 after a page run.
   void ShowRunState(bool runFailed);
+  // Empties the damage report (and its label) at the start of a read, and
+  // shows its summary beside the row count, with one trace line, at the end.
+  void BeginDamageReport();
+  void ShowDamageReport();
   QString Msg(int index) const;
 
   AppState& state_;

@@ -1,6 +1,7 @@
 // Main window: the catalog scan "2 tables".
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include "app/result_grid.h"
 #include "app/system_text.h"
 #include "catalog/catalog_scan.h"
+#include "common/damage_report.h"
+#include "common/trace_log.h"
 
 namespace kelvaro {
 
@@ -38,6 +41,17 @@ void TForm1::ShowRunState(bool runFailed) {
   if (!runFailed) Button4->setEnabled(state_.run.MorePages);
 }
 
+void TForm1::BeginDamageReport() {
+  state_.damage.Reset();
+  DamageLabel->clear();
+}
+
+void TForm1::ShowDamageReport() {
+  const std::string summary = DamageSummary(state_.damage);
+  DamageLabel->setText(QString::fromStdString(summary));
+  if (!summary.empty()) WriteTrace(state_.trace, summary);
+}
+
 void TForm1::Button1Click() {
   CatalogScanRequest request;
   request.primaryPath = ToSystem(Edit1->text());
@@ -47,10 +61,12 @@ void TForm1::Button1Click() {
   // The checked version button is the choice the primary file's version word
   // may move (DetectVersion); SqlVersion is settled from it.
   state_.versionChoice = CheckedVersion();
+  BeginDamageReport();
   const CatalogScanContext context{state_.files, state_.versionChoice, state_.shared, state_.store, state_.columns,
                                    state_.shape, state_.run,          state_.skip,   state_.tables, state_.text,
-                                   state_.trace, host()};
+                                   state_.trace, host(),              nullptr,       &state_.damage};
   const CatalogScanResult result = CatalogScan(request, context);
+  ShowDamageReport();
 
   if (state_.files.PrimaryFile.IsOpen()) {
     // The primary file opened: the version is settled for good.

@@ -96,6 +96,8 @@ void TForm1::BuildControls() {
   Label5 = MakeLabel(this, "Label5", QStringLiteral("Label5"));
   Edit2 = MakeEdit(this, "Edit2", true, 90);
   Label4 = MakeLabel(this, "Label4", QStringLiteral("Label4"));
+  DamageLabel = MakeLabel(this, "DamageLabel", QString());
+  DamageLabel->setStyleSheet(QStringLiteral("color: red;"));
 
   // Result grid and the hidden work grid.
   StringGrid1 = Named(new StringGrid(this), "StringGrid1");
@@ -207,6 +209,7 @@ void TForm1::BuildControls() {
   objectRow->addWidget(Label5);
   objectRow->addWidget(Edit2);
   objectRow->addWidget(Label4);
+  objectRow->addWidget(DamageLabel);
 
   auto* gridPane = new QWidget(this);
   auto* gridColumn = new QVBoxLayout(gridPane);

@@ -37,7 +37,8 @@ class EnableOnExit {
 TableReadContext TForm1::TableContext() {
   return TableReadContext{state_.files, state_.shared, state_.store,  state_.columns,
                           state_.shape, state_.run,    state_.skip,   state_.trace,
-                          state_.text,  state_.tables, host(),        *resultGrid_};
+                          state_.text,  state_.tables, host(),        *resultGrid_,
+                          &state_.damage};
 }
 
 void TForm1::Button2Click() {
@@ -59,7 +60,9 @@ void TForm1::Button2Click() {
   request.pages = ReadPageOptions();
   ReadSkipOptions();
 
+  BeginDamageReport();
   const TableDataResult result = LoadTableData(request, TableContext());
+  ShowDamageReport();
   switch (result.outcome) {
     case TableDataOutcome::kDescriptorFailed:
       if (!result.refusal.empty()) host().ShowMessage(result.refusal);
@@ -94,7 +97,9 @@ void TForm1::Button4Click() {
   const bool is2000 = state_.shared.SqlVersion == "SQL2000";
   const int32_t key = StrToInt(ToSystem(is2000 ? Edit4->text() : edit5->text()));
   ReadSkipOptions();
+  BeginDamageReport();
   const NextRowsResult result = NextRowsPage(key, TableContext());
+  ShowDamageReport();
   Edit2->setText(QString::number(resultGrid_->DataRowCount()));
   if (result.failedPageIndex < 0) Button4->setEnabled(result.morePages);
 }

@@ -73,10 +73,17 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
     return result;
   }
 
+  // Pages the mount could not read in full are in no page list: reported
+  // here, once, for the whole set.
+  if (context.damage != nullptr) {
+    for (int32_t page : context.files.unreadPageList) context.damage->Add(DamageReason::kPageNotRead, page, -1);
+  }
+
   CatalogStoreSink sink(context.store, shared, context.gridRows);
   const PageRunContext runContext{context.files, context.columns, shared,           context.skip,
                                   context.trace, context.text,    context.messages, context.host,
-                                  sink,          0,               kNoRowLimit};
+                                  sink,          0,               kNoRowLimit,
+                                  context.damage};
   const std::string version = shared.SqlVersion;
   for (const CatalogStep& step : StepsOf(version)) {
     ClearCatalogTable(context.store, version, step.objectId);

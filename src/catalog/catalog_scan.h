@@ -24,6 +24,10 @@
 //  3. Turn the catalog mode off; the tree names are the object names in
 //     ObjectRows order (every object, whatever its type).
 //
+// Damage: with a DamageReport in the context, the pages the mount could not
+// read in full are reported first, then whatever the system tables' runs
+// skip.
+//
 // The start-from-page option applies to every catalog run; the catalog runs
 // have no row limit (the catalog rows go to the store, not to a grid).
 // ConversionError escapes when the start-from-page text is no integer (the
@@ -71,6 +75,7 @@ struct CatalogScanContext {
   TraceLog& trace;
   Host& host;
   RowSink* gridRows = nullptr;     // receiver of rows that are not catalog rows (none: dropped)
+  DamageReport* damage = nullptr;  // receives what the system tables' runs skipped, when given
 };
 
 enum class CatalogScanStatus {

@@ -23,7 +23,8 @@ bool SkippedAsFree(const PageDirectoryEntry& e, bool skipFreePages) { return ski
 
 void ParseWithParsePage(int32_t pageObjectId, const PageRunContext& context, PageRunState& state) {
   const PageParseContext parse{context.files, context.columns, context.shared, context.skip,
-                               context.trace, context.text,    context.messages, context.sink};
+                               context.trace, context.text,    context.messages, context.sink,
+                               context.damage};
   // The rows a page hands to AppendGridRow are the rows its parse reports
   // when the page's rows go to the grid.
   int64_t gridRows = 0;
@@ -34,7 +35,10 @@ void ParseWithParsePage(int32_t pageObjectId, const PageRunContext& context, Pag
   PageReadAhead reader(context.files, state.PageList);
   loop.parsePage = [&](int32_t page) {
     const PageBuffer* buffer = reader.Fetch(page);
-    if (buffer == nullptr) return false;
+    if (buffer == nullptr) {
+      if (context.damage != nullptr) context.damage->Add(DamageReason::kPageNotRead, page, -1, pageObjectId);
+      return false;
+    }
     // The route as the parse takes it, before any row is handed on.
     const bool toGrid =
         ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, pageObjectId) == RowRoute::kGrid;

@@ -23,6 +23,10 @@
 //     parses its pages to the end leaves NextPageIndex at the size of
 //     PageList, so a further continuation parses nothing.
 //
+// Damage: with a DamageReport in the run context, the parser adds every
+// record it skips or drops, and the run adds the page that could not be read
+// in full (the run ends there).
+//
 // RunObjectPages / RunAllocUnitPages do all three with ParsePage (pages
 // read ahead in runs through PageReadAhead, then ParseReadPage); the
 // continuation of a grid page (the next-rows command) calls
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include "record/column_descriptor.h"
+#include "common/damage_report.h"
 #include "common/host.h"
 #include "storage/page_directory.h"
 #include "record/page_parser.h"
@@ -141,6 +146,7 @@ struct PageRunContext {
   RowSink& sink;                     // receives every parsed row
   int64_t rowsBefore = 0;            // data rows the receiver already holds (grid rows)
   int64_t rowLimit = kNoRowLimit;    // kGridRowLimit for a grid page
+  DamageReport* damage = nullptr;    // receives skipped records and the page that could not be read
 };
 
 // Runs of one object (2000) or allocation unit (2005, 2008): select, begin,

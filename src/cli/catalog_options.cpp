@@ -14,7 +14,8 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
   if (options.version == "2008") request.forcedVersion = VersionChoice::Sql2008;
   const CatalogScanContext scan{context.files, context.versionChoice, context.shared,   context.store,
                                 context.columns, context.shape,       context.run,      context.skip,
-                                context.tables, context.text,       context.trace,    context.host};
+                                context.tables, context.text,       context.trace,    context.host,
+                                nullptr,        &context.damage};
   catalog.result = CatalogScan(request, scan);
   context.host.EndProgress();
   if (catalog.result.status != CatalogScanStatus::kComplete) {

@@ -4,6 +4,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/damage_output.h"
 
 int main(int argc, char** argv) {
   kelvaro::cli::CliContext context;
@@ -12,6 +13,11 @@ int main(int argc, char** argv) {
 
   CLI::App app{"kelvaro-cli: read table data from SQL Server data files"};
   app.require_subcommand(1);
+  // --verbose lists every skipped record after the summary; it may follow
+  // the command's name as well (fallthrough).
+  bool verbose = false;
+  app.add_flag("--verbose", verbose, "list every record and page the reads skipped");
+  app.fallthrough();
   kelvaro::cli::AddInfoCommand(app, context);
   kelvaro::cli::AddTablesCommand(app, context);
   kelvaro::cli::AddColumnsCommand(app, context);
@@ -24,6 +30,7 @@ int main(int argc, char** argv) {
     // ends the run with status 1, as every other failure does.
     return app.exit(e) == 0 ? 0 : 1;
   }
+  kelvaro::cli::WriteDamageReport(context.damage, context.files, verbose, stderr);
   context.trace.Flush();  // the command's page lines reach the trace file before the exit
   return context.exitCode;
 }

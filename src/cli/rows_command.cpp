@@ -77,7 +77,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
     // pass its limit, so limit - 1.
     const int64_t runLimit = options.limit.has_value() ? *options.limit - 1 : kNoRowLimit;
     const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
-                                context.text,  context.tables, context.host};
+                                context.text,  context.tables, context.host, &context.damage};
     // The skip options take effect after the catalog scan, for the table's pages alone.
     context.skip = PageSkipOptionsOf(options.pages);
     const PageRunOptions pages = PageRunOptionsOf(options.pages, options.mount);

@@ -26,7 +26,57 @@ bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids) {
   return false;
 }
 
+// Record kinds that hold no row by design (RecordKind).
+constexpr int kForwardingStub = 2;
+constexpr int kGhostIndex = 5;
+constexpr int kGhostData = 6;
+constexpr int kGhostVersion = 7;
+
+// The skip paths of ParsePageBuffer report through these; kept out of line
+// so that the loop over the slots stays as it was for undamaged pages.
+[[gnu::noinline, gnu::cold]] void NoteUnusableSlot(DamageReport* damage, int32_t page, int32_t slot,
+                                                    uint16_t entry, int32_t objectId) {
+  DamageReason reason;
+  if (damage != nullptr && UnusableSlotDamage(slot, entry, reason)) damage->Add(reason, page, slot, objectId);
+}
+
+[[gnu::noinline, gnu::cold]] void NoteRefusedRecord(DamageReport* damage, int32_t page, int32_t slot,
+                                                     RecordCheck check, uint8_t status, int32_t objectId) {
+  DamageReason reason;
+  if (damage != nullptr && RecordDamage(check, status, reason)) damage->Add(reason, page, slot, objectId);
+}
+
 }  // namespace
+
+bool UnusableSlotDamage(int32_t slot, uint16_t entry, DamageReason& reason) {
+  if (slot > (kPageSize - 2) / 2) {
+    reason = DamageReason::kSlotPastArray;
+    return true;
+  }
+  if (entry == 0) return false;
+  reason = DamageReason::kUnusableSlot;
+  return true;
+}
+
+bool RecordDamage(RecordCheck check, uint8_t status, DamageReason& reason) {
+  switch (check) {
+    case RecordCheck::kOk:
+      return false;
+    case RecordCheck::kNoStatusByte:
+    case RecordCheck::kPastPage:
+      reason = DamageReason::kBadRecordBounds;
+      return true;
+    case RecordCheck::kTooManyVariables:
+      reason = DamageReason::kTooManyVariables;
+      return true;
+    case RecordCheck::kOtherKind:
+      break;
+  }
+  const int kind = RecordKind(status);
+  if (kind == kForwardingStub || kind == kGhostIndex || kind == kGhostData || kind == kGhostVersion) return false;
+  reason = DamageReason::kNotDataRecord;
+  return true;
+}
 
 RowRoute ChooseRowRoute(std::string_view sqlVersion, bool catalogMode, int32_t objectId) {
   bool catalogTable = false;
@@ -58,7 +108,7 @@ bool SkipsPage(const PageSkipOptions& skip, int32_t page) {
 
 PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDescriptors& columns,
                                const TextConverter& text, RowRoute route, int32_t objectId,
-                               RowSink& sink, RowValues& values) {
+                               RowSink& sink, RowValues& values, DamageReport* damage, int32_t pageNumber) {
   PageParseStats stats;
   stats.slots = slotCount;
   values.resize(columns.size());
@@ -71,11 +121,14 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
     const uint16_t start = SlotOffset(page, slot);
     if (!IsUsableSlotOffset(start)) {
       ++stats.skippedSlots;
+      if (damage != nullptr) NoteUnusableSlot(damage, pageNumber, slot, start, objectId);
       continue;
     }
     RecordLayout layout;
-    if (ReadRecordLayout(page, start, layout) != RecordCheck::kOk) {
+    const RecordCheck check = ReadRecordLayout(page, start, layout);
+    if (check != RecordCheck::kOk) {
       ++stats.skippedSlots;
+      if (damage != nullptr) NoteRefusedRecord(damage, pageNumber, slot, check, layout.status, objectId);
       continue;
     }
     // Reads are bounds-checked, so nothing here is expected to throw; a fault
@@ -110,6 +163,7 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
       ++stats.rows;
     } catch (const std::exception&) {
       ++stats.droppedSlots;
+      if (damage != nullptr) damage->Add(DamageReason::kDecodeFault, pageNumber, slot, objectId);
     }
   }
   return stats;
@@ -129,7 +183,10 @@ std::string PageTraceLine(int32_t objectId, std::string_view dataPageText, int64
 
 bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page, PageParseStats* stats) {
   PageBuffer buffer;
-  if (!ReadPage(context.files, page, buffer)) return false;
+  if (!ReadPage(context.files, page, buffer)) {
+    if (context.damage != nullptr) context.damage->Add(DamageReason::kPageNotRead, page, -1, objectId);
+    return false;
+  }
   ParseReadPage(context, objectId, page, buffer, stats);
   return true;
 }
@@ -157,7 +214,7 @@ void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t pa
     RowValues values(context.columns.size());
     result = ParsePageBuffer(ByteView{buffer.data(), buffer.size()}, entry.slotcn, context.columns, context.text,
                              ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, objectId),
-                             objectId, context.sink, values);
+                             objectId, context.sink, values, context.damage, page);
   }
   if (stats != nullptr) *stats = result;
 }

@@ -12,8 +12,10 @@
 // A record that cannot be taken apart (unusable slot entry, other record
 // kind, lengths past the page, more than 255 variable columns) is skipped;
 // a fault raised while a record is decoded or handed on drops that record.
-// Both are counted in PageParseStats, never reported as errors. Columns that
-// lie outside the page or the value buffer are never read (record.h).
+// Both are counted in PageParseStats and, when the caller gives a
+// DamageReport, added to it with the page, the slot and the reason (see
+// SlotDamage); they are never raised as errors. Columns that lie outside the
+// page or the value buffer are never read (record.h).
 //
 // Cost: the page is read once; nothing is allocated per record beyond what a
 // decoded text needs (the RowValues texts are reused, record by record).
@@ -24,7 +26,9 @@
 
 #include "record/column_descriptor.h"
 #include "common/bytes.h"
+#include "common/damage_report.h"
 #include "storage/page.h"
+#include "record/record.h"
 #include "record/row_sink.h"
 
 namespace kelvaro {
@@ -86,16 +90,32 @@ struct PageParseContext {
   const TextConverter& text;
   const MessageTables& messages;        // messages 28 "data page", 29 "file Id"
   RowSink& sink;
+  DamageReport* damage = nullptr;       // receives the skipped records, when given
 };
+
+// Which skipped slots are damage. Both return false, for a slot that holds
+// no row by design, or true with the reason to report.
+//  - UnusableSlotDamage, for a slot whose entry is unusable: a slot number
+//    past 4095 (its entry would lie before the page) and an entry past 8190
+//    are damage; an entry of 0 is a freed slot.
+//  - RecordDamage, for a record ReadRecordLayout refused with `check`
+//    (`status` is its status byte A): bounds past the page and more than 255
+//    variable columns are damage, and so are index records and text
+//    fragments on a data page; a forwarding stub (its row is read where it
+//    was forwarded to) and the ghosts of deleted records are not.
+bool UnusableSlotDamage(int32_t slot, uint16_t entry, DamageReason& reason);
+bool RecordDamage(RecordCheck check, uint8_t status, DamageReason& reason);
 
 // The record-splitting core, on a page already in memory: slots 0 to
 // slotCount - 1 of `page`. `values` is resized to one text per descriptor
 // and reused for every record; each handed-on row holds one text per
 // descriptor ("<NULL>" for a NULL or absent column, the empty text for a
-// zero-length value or a column of a type that is not decoded).
+// zero-length value or a column of a type that is not decoded). Skipped and
+// dropped records go to `damage`, when given, as slots of page `pageNumber`.
 PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDescriptors& columns,
                                const TextConverter& text, RowRoute route, int32_t objectId,
-                               RowSink& sink, RowValues& values);
+                               RowSink& sink, RowValues& values, DamageReport* damage = nullptr,
+                               int32_t pageNumber = 0);
 
 // The trace line of a page: object id, message 28, the page number inside its
 // file, message 29, the file id, "slotcn", the slot count, joined with
@@ -105,7 +125,7 @@ std::string PageTraceLine(int32_t objectId, std::string_view dataPageText, int64
 
 // Reads global page `page` of the set and parses it for object `objectId`.
 // Returns false only when the page could not be read in full (nothing is
-// traced then). The slot count and file id come from the page's directory
+// traced then; the page goes to the context's DamageReport, when given). The slot count and file id come from the page's directory
 // entry (a zero entry when the directory has none for `page`). `stats`, when
 // given, receives what happened to the slots.
 bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page,

@@ -6,15 +6,16 @@
 // nothing of it is global. It holds the message tables, the shared values,
 // the mounted file set with the version choice (the version buttons), the
 // catalog store, the column descriptors in force with their table shape, the
-// page run of the last table read, the page-skip options, the text converter
-// and the trace log. Construction reads the code pages from the locale and
-// $KELVARO_CODEPAGE / $KELVARO_DATA_CODEPAGE, and the trace directory from
-// $KELVARO_TRACE_DIR.
+// page run of the last table read, the page-skip options, the text converter,
+// the trace log and the damage report of the current command. Construction
+// reads the code pages from the locale and $KELVARO_CODEPAGE /
+// $KELVARO_DATA_CODEPAGE, and the trace directory from $KELVARO_TRACE_DIR.
 
 #include "catalog/catalog_store.h"
 #include "record/column_descriptors.h"
 #include "catalog/page_runs.h"
 #include "common/codepage.h"
+#include "common/damage_report.h"
 #include "common/shared_values.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
@@ -41,6 +42,7 @@ struct ProgramState {
   PageSkipOptions skip;       // ">pageid" and "jump pageid" options
   TextConverter text;
   TraceLog trace;
+  DamageReport damage;        // what the current command's reads skipped (reset per command)
 };
 
 }  // namespace kelvaro

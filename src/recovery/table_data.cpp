@@ -14,7 +14,7 @@ bool DrivenByOtherCommand(const SharedValues& shared) { return KeepsStructure(sh
 
 PageRunContext RunContextOf(const TableReadContext& c, int64_t rowsBefore) {
   return PageRunContext{c.files, c.columns, c.shared, c.skip, c.trace, c.text, c.messages,
-                        c.host,  c.grid,    rowsBefore, kGridRowLimit};
+                        c.host,  c.grid,    rowsBefore, kGridRowLimit, c.damage};
 }
 
 // Builds the descriptors of `objectId` unless they are kept; false, with the

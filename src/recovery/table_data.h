@@ -89,6 +89,7 @@ struct TableReadContext {
   const MessageTables& messages;
   Host& host;
   ResultGridSink& grid;
+  DamageReport* damage = nullptr;  // receives what the runs skipped, when given
 };
 
 // The controls LoadTableData reads, as plain values.

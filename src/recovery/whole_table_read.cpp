@@ -105,7 +105,8 @@ TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& o
   const bool is2000 = context.shared.SqlVersion == "SQL2000";
   for (const TableReadUnit& unit : plan.units) {
     const PageRunContext run{context.files, plan.columns, context.shared, context.skip, context.trace,
-                             context.text,  context.messages, context.host, sink, rows, rowLimit};
+                             context.text,  context.messages, context.host, sink, rows, rowLimit,
+                             context.damage};
     if (is2000) {
       RunObjectPages(unit.objectPart, options, run, state);
     } else {

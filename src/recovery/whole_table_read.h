@@ -96,6 +96,7 @@ struct TableRowsContext {
   const TextConverter& text;
   const MessageTables& messages;
   Host& host;
+  DamageReport* damage = nullptr;  // receives what the runs skipped, when given
 };
 
 // Reads every unit of `plan` into `sink` with no row limit, or stops after

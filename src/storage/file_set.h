@@ -35,6 +35,7 @@ struct FileSet {
   // directory entries were left as they were), and PFS pages that failed.
   int64_t unreadPages = 0;
   int64_t pfsFailures = 0;
+  std::vector<int32_t> unreadPageList;   // the global numbers of those pages, ascending
 
   // File number 0 is the primary file, k >= 1 secondary file k - 1; nullptr
   // for any other number.

@@ -69,6 +69,7 @@ void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSe
         DirectoryStep(page, int32_t(base + first + i), files, pass);
       } else {
         ++files.unreadPages;
+        files.unreadPageList.push_back(int32_t(base + first + i));
       }
     }
     if (pass.throttle.Due()) {
@@ -85,6 +86,7 @@ bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& ve
                   const MessageTables& messages, Host& host) {
   Fail(files);
   files.unreadPages = 0;
+  files.unreadPageList.clear();
   files.pfsFailures = 0;
   files.versionWord = 0;
 

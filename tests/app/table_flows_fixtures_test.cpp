@@ -241,7 +241,9 @@ TEST_F(TableFlowsTest, UserTableOnlyFiltersAndSorts) {
 //  - a copy of the Shippers data page appended as the only page of another
 //    allocation unit (object part kSecondObjectPart, index part 256), its
 //    ShipperID values raised by 100: the rows of a second partition once the
-//    catalog lists it.
+//    catalog lists it;
+//  - slot 4 of the first Customers data page damaged (its record's fixed
+//    length M set past the page), so that reading Customers skips it.
 constexpr int32_t kSecondObjectPart = 31337;
 constexpr int16_t kSecondIndexPart = 256;
 constexpr int64_t kSecondAllocUnit = (int64_t(kSecondIndexPart) << 48) | (int64_t(kSecondObjectPart) << 16);
@@ -257,7 +259,7 @@ class GrownCopyTest : public TableFlowsTest {
     copy_ = (dir_ / "northwnd.mdf").string();
 
     // Where the pages are, from a catalog scan of the fixture.
-    std::vector<int32_t> orderPages, shipperPages;
+    std::vector<int32_t> orderPages, shipperPages, customerPages;
     {
       AppState s;
       BuildEnglishTable(s.tables);
@@ -279,9 +281,11 @@ class GrownCopyTest : public TableFlowsTest {
       };
       orderPages = pagesOf("Order Details");
       shipperPages = pagesOf("Shippers");
+      customerPages = pagesOf("Customers");
     }
     ASSERT_FALSE(orderPages.empty());
     ASSERT_EQ(shipperPages.size(), 1u);
+    ASSERT_FALSE(customerPages.empty());
 
     std::ifstream in(fixture, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -305,6 +309,14 @@ class GrownCopyTest : public TableFlowsTest {
       std::memcpy(&second[at + 4], &shipperId, 4);
     }
     added.push_back(second);
+    damagedPage_ = customerPages[0];
+    {
+      const size_t at = size_t(damagedPage_) * 8192;
+      uint16_t record = 0;
+      std::memcpy(&record, &bytes[at + 8190 - 2 * 4], 2);
+      const uint16_t pastPage = 0xFFF0;
+      std::memcpy(&bytes[at + record + 2], &pastPage, 2);
+    }
     int32_t next = int32_t(bytes.size() / 8192);
     for (std::vector<char>& p : added) {
       std::memcpy(&p[32], &next, 4);
@@ -325,9 +337,41 @@ class GrownCopyTest : public TableFlowsTest {
 
   static fs::path dir_;
   static std::string copy_;
+  static int32_t damagedPage_;
 };
 fs::path GrownCopyTest::dir_;
 std::string GrownCopyTest::copy_;
+int32_t GrownCopyTest::damagedPage_ = 0;
+
+// The lines of every trace file of the window's trace directory.
+std::string TraceText(const AppState& s) {
+  std::string text;
+  for (const fs::directory_entry& e : fs::directory_iterator(s.trace.directory())) {
+    std::ifstream in(e.path(), std::ios::binary);
+    text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return text;
+}
+
+TEST_F(GrownCopyTest, SkippedRecordsAreShownBesideTheRowCountAndTraced) {
+  OpenAndScan(copy_);
+  EXPECT_EQ(form->DamageLabel->text(), "") << "the catalog is undamaged";
+  Select("Customers");
+  const std::string summary = "skipped 1 record on 1 page: 1 bad record bounds";
+  EXPECT_EQ(form->DamageLabel->text().toStdString(), summary);
+  EXPECT_EQ(form->Edit2->text(), "90");
+  ASSERT_EQ(state.damage.entries().size(), 1u);
+  EXPECT_EQ(state.damage.entries()[0].page, damagedPage_);
+  EXPECT_EQ(state.damage.entries()[0].slot, 4);
+  EXPECT_NE(TraceText(state).find(summary), std::string::npos);
+  SaveScreenshot(form.get(), "flow_damage_summary");
+
+  // The next read starts a new report: an undamaged table clears it.
+  Select("Shippers");
+  EXPECT_EQ(form->DamageLabel->text(), "");
+  EXPECT_TRUE(state.damage.empty());
+  EXPECT_EQ(dialogs.calls.size(), 1u) << "only the open dialog, no message";
+}
 
 TEST_F(GrownCopyTest, NextRowsPagesThroughMoreThan5000Rows) {
   OpenAndScan(copy_);

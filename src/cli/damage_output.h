@@ -1,0 +1,19 @@
+#pragma once
+// The damage report of a kelvaro-cli run on stderr: after the command ran,
+// one summary line when its reads skipped anything ("kelvaro-cli: skipped 3
+// records on 2 pages: ..."), nothing otherwise. With --verbose every stored
+// entry follows on a line of its own ("  page 120 slot 4: bad record bounds
+// (header object id 5)"); a page outside the primary file also names its secondary
+// file (counted from 1 in command-line order) and the page number inside it, and entries counted past the stored ones are
+// said to be left out. Reporting never changes the exit status.
+
+#include <cstdio>
+
+#include "common/damage_report.h"
+#include "storage/file_set.h"
+
+namespace kelvaro::cli {
+
+void WriteDamageReport(const DamageReport& report, const FileSet& files, bool verbose, std::FILE* out);
+
+}  // namespace kelvaro::cli

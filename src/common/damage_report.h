@@ -1,0 +1,98 @@
+#pragma once
+// DamageReport: what the readers skipped on the way, with the reason and
+// where, so that a command can tell the user that rows were lost.
+//
+// Every reader that passes over a record or a page it cannot use (the page
+// parser per slot, the page runs for a page that cannot be read in full)
+// adds one entry to the report its caller owns. The report keeps a count per
+// reason, the set of distinct pages named, and the entries themselves in the
+// order they were added; past kStoredEntries entries it stops storing them
+// but keeps counting. A front end resets it at the start of each command and
+// shows DamageSummary at its end (nothing when the report is empty).
+//
+// Page numbers are global page numbers of the mounted set (the page number
+// inside the primary file for a set of one file). Not thread-safe.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace kelvaro {
+
+// Why a record or a page gave no row. The page parser's skip paths, in the
+// order it tests them, then the faults and the page reads.
+enum class DamageReason : uint8_t {
+  kSlotPastArray,      // slot number beyond the 4096 entries a page can hold
+  kUnusableSlot,       // slot entry outside 1..8190
+  kBadRecordBounds,    // the record's lengths (M, N, null bitmap, V) reach past the page
+  kNotDataRecord,      // status bits name a record kind that holds no row here
+  kTooManyVariables,   // more than 255 variable columns
+  kDecodeFault,        // a fault while decoding or handing on the record dropped it
+  kPageNotRead,        // the page could not be read in full (the run ended there)
+};
+inline constexpr size_t kDamageReasonCount = 7;
+
+// True for reasons that concern a whole page rather than one record.
+inline bool IsPageDamage(DamageReason reason) { return reason == DamageReason::kPageNotRead; }
+
+// The short English text of a reason, singular ("bad record bounds",
+// "unusable slot entry") or for a count above one ("unusable slot entries").
+std::string_view DamageReasonText(DamageReason reason, bool plural = false);
+
+// One skipped record (slot >= 0) or page (slot -1).
+struct DamageEntry {
+  DamageReason reason = DamageReason::kBadRecordBounds;
+  int32_t page = 0;      // global page number
+  int32_t slot = -1;     // slot number, -1 for the whole page
+  // The object id the read takes the page's rows for, as page headers carry
+  // it: the object id (2000) or the allocation unit's object part (2005,
+  // 2008); 0 when unknown.
+  int32_t objectId = 0;
+};
+
+class DamageReport {
+ public:
+  // Entries stored at most; later ones are counted only.
+  static constexpr size_t kStoredEntries = 10000;
+
+  void Reset();
+  void Add(DamageReason reason, int32_t page, int32_t slot, int32_t objectId = 0);
+
+  bool empty() const { return total_ == 0; }
+  int64_t Count(DamageReason reason) const { return counts_[size_t(reason)]; }
+  int64_t total() const { return total_; }
+  // Skipped records (entries with a record reason) and skipped pages.
+  int64_t records() const { return total_ - pages_; }
+  int64_t pages() const { return pages_; }
+  // Distinct pages named by any entry.
+  size_t distinctPages() const { return distinctPages_.size(); }
+  bool NamesPage(int32_t page) const { return distinctPages_.count(page) != 0; }
+  // The first kStoredEntries entries, in the order added.
+  const std::vector<DamageEntry>& entries() const { return entries_; }
+  // Entries counted but not stored.
+  int64_t unstored() const { return total_ - int64_t(entries_.size()); }
+
+ private:
+  int64_t counts_[kDamageReasonCount] = {};
+  int64_t total_ = 0;
+  int64_t pages_ = 0;
+  std::unordered_set<int32_t> distinctPages_;
+  std::vector<DamageEntry> entries_;
+};
+
+// One line for the user, or the empty text when nothing was skipped:
+//   "skipped 3 records on 2 pages: 2 bad record bounds, 1 unusable slot entry"
+//   "skipped 1 page: 1 page not read in full"
+//   "skipped 3 records and 1 page on 3 pages: 3 bad record bounds, 1 page not read in full"
+// Reasons in the order of DamageReason.
+std::string DamageSummary(const DamageReport& report);
+
+// One entry: "page 120 slot 4: bad record bounds (header object id 5)" or
+// "page 314: page not read in full (header object id 29)"; without the
+// object part when the object id is 0.
+std::string DamageEntryText(const DamageEntry& entry);
+
+}  // namespace kelvaro

@@ -1,0 +1,252 @@
+// Damage on a real file is reported: a copy of northwind-2008-a with three
+// records of a Customers data page damaged (a record length past the page,
+// a slot entry past 8190, a record turned into an index record) reads the
+// other rows and names each of the three slots with its reason, in the core's
+// report and on kelvaro-cli's stderr (summary line; --verbose lists them),
+// with exit status 0. A copy cut short inside the last Customers page
+// reports that page as not read in full. The undamaged file reports nothing.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/catalog_lookups.h"
+#include "catalog/catalog_scan.h"
+#include "recovery/program_state.h"
+#include "recovery/whole_table_read.h"
+#include "support/fixtures.h"
+
+namespace kelvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountRows final : public RowSink {
+ public:
+  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
+  void AppendGridRow(const ColumnDescriptors&, const RowValues&) override { ++rows; }
+  int64_t rows = 0;
+};
+
+// A scan of `path` and a whole-table read of `table`, both reporting into
+// the state's damage report. The files stay mounted until it is destroyed.
+struct TableRead {
+  ProgramState state;
+  NullHost host;
+  CatalogScanStatus status = CatalogScanStatus::kMountFailed;
+  TableReadPlan plan;
+  TableReadTotals totals;
+  int64_t rows = 0;
+
+  TableRead(const std::string& path, const std::string& table, bool read = true) {
+    BuildEnglishTable(state.tables);
+    SelectLanguage(state.tables, 1);
+    CatalogScanRequest request;
+    request.primaryPath = path;
+    const CatalogScanContext scan{state.files, state.versionChoice, state.shared, state.store, state.columns,
+                                  state.shape, state.run,          state.skip,   state.tables, state.text,
+                                  state.trace, host,               nullptr,      &state.damage};
+    status = CatalogScan(request, scan).status;
+    if (status != CatalogScanStatus::kComplete) return;
+    TableReadPlanRequest planRequest;
+    planRequest.objectId = FindObjectByName(state.store, state.shared.SqlVersion, table)->id;
+    planRequest.objectType = "U";
+    plan = PlanTableRead(planRequest, state.shared.SqlVersion, state.store);
+    if (read) Read();
+  }
+  void Read() {
+    CountRows sink;
+    const TableRowsContext context{state.files, state.shared, state.skip, state.trace, state.text,
+                                   state.tables, host,        &state.damage};
+    totals = ReadTableRows(plan, PageRunOptions{}, context, sink, state.run);
+    rows = sink.rows;
+  }
+};
+
+std::vector<char> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::vector<char>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+uint16_t U16At(const std::vector<char>& b, size_t at) {
+  uint16_t v = 0;
+  std::memcpy(&v, &b[at], 2);
+  return v;
+}
+void PutU16(std::vector<char>& b, size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); }
+
+// The stderr and exit status of a kelvaro-cli run (its stdout dropped).
+int RunCliStderr(const std::string& arguments, std::string& err) {
+  const std::string cli = std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli";
+  FILE* pipe = ::popen((cli + " " + arguments + " 2>&1 >/dev/null").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  err.clear();
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) err.append(buffer, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DamageReportFixturesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    fixture_ = testing::FixturePath("northwind-2008-a/northwnd.mdf");
+    if (fixture_.empty()) return;
+    dir_ = fs::temp_directory_path() / ("kelvaro-damage-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+    // The fixture itself is mounted by other test programs too: read a copy.
+    clean_ = (dir_ / "clean.mdf").string();
+    fs::copy_file(fixture_, clean_);
+    const TableRead read(clean_, "Customers");
+    ASSERT_EQ(read.status, CatalogScanStatus::kComplete);
+    customerPages_ = read.state.run.PageList;
+    cleanRows_ = read.rows;
+    cleanEmpty_ = read.state.damage.empty();
+  }
+  static void TearDownTestSuite() {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  void SetUp() override {
+    if (fixture_.empty()) GTEST_SKIP() << "fixture northwind-2008-a/northwnd.mdf not found";
+    ASSERT_GE(customerPages_.size(), 2u);
+  }
+
+  static std::string fixture_;
+  static fs::path dir_;
+  static std::string clean_;
+  static std::vector<int32_t> customerPages_;
+  static int64_t cleanRows_;
+  static bool cleanEmpty_;
+};
+std::string DamageReportFixturesTest::fixture_;
+fs::path DamageReportFixturesTest::dir_;
+std::string DamageReportFixturesTest::clean_;
+std::vector<int32_t> DamageReportFixturesTest::customerPages_;
+int64_t DamageReportFixturesTest::cleanRows_ = 0;
+bool DamageReportFixturesTest::cleanEmpty_ = false;
+
+TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
+  EXPECT_TRUE(cleanEmpty_) << "the undamaged file reports nothing";
+  EXPECT_EQ(cleanRows_, 91);
+  std::string err;
+  ASSERT_EQ(RunCliStderr("--verbose rows --table Customers '" + clean_ + "'", err), 0);
+  EXPECT_EQ(err, "91 rows from 3 of 3 pages\n");
+
+  // Three records of the second Customers page.
+  const int32_t page = customerPages_[1];
+  std::vector<char> bytes = ReadAll(clean_);
+  const size_t at = size_t(page) * 8192;
+  auto slotEntry = [&](int k) { return at + 8190 - 2 * size_t(k); };
+  PutU16(bytes, at + U16At(bytes, slotEntry(4)) + 2, 0xFFF0);  // slot 4: M past the page
+  PutU16(bytes, slotEntry(7), 9000);                            // slot 7: entry past 8190
+  const size_t status = at + U16At(bytes, slotEntry(11));       // slot 11: kind 3, an index record
+  bytes[status] = char((uint8_t(bytes[status]) & ~0x0E) | (3 << 1));
+  const std::string damaged = (dir_ / "damaged.mdf").string();
+  WriteAll(damaged, bytes);
+
+  int32_t unit = 0;
+  {
+    const TableRead read(damaged, "Customers");
+    ASSERT_EQ(read.status, CatalogScanStatus::kComplete);
+    EXPECT_EQ(read.rows, cleanRows_ - 3);
+  EXPECT_EQ(read.totals.failedPages, 0);
+    const DamageReport& damage = read.state.damage;
+    ASSERT_EQ(damage.entries().size(), 3u);
+    unit = read.plan.units.front().objectPart;
+    const DamageEntry expected[] = {{DamageReason::kBadRecordBounds, page, 4, unit},
+                                    {DamageReason::kUnusableSlot, page, 7, unit},
+                                    {DamageReason::kNotDataRecord, page, 11, unit}};
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(damage.entries()[i].reason, expected[i].reason);
+      EXPECT_EQ(damage.entries()[i].page, expected[i].page);
+      EXPECT_EQ(damage.entries()[i].slot, expected[i].slot);
+      EXPECT_EQ(damage.entries()[i].objectId, expected[i].objectId);
+    }
+  }
+  const std::string summary =
+      "skipped 3 records on 1 page: 1 unusable slot entry, 1 bad record bounds, 1 not a data record";
+
+  // kelvaro-cli: the summary last on stderr, the entries with --verbose
+  // (before or after the command's name), exit status 0.
+  ASSERT_EQ(RunCliStderr("rows --table Customers '" + damaged + "'", err), 0);
+  EXPECT_EQ(err, "88 rows from 3 of 3 pages\nkelvaro-cli: " + summary + "\n");
+  const std::string p = std::to_string(page);
+  const std::string object = " (header object id " + std::to_string(unit) + ")\n";
+  const std::string listed = "kelvaro-cli: " + summary + "\n" + "  page " + p + " slot 4: bad record bounds" + object +
+                             "  page " + p + " slot 7: unusable slot entry" + object + "  page " + p +
+                             " slot 11: not a data record" + object;
+  ASSERT_EQ(RunCliStderr("rows --table Customers --format tsv --verbose '" + damaged + "'", err), 0);
+  EXPECT_EQ(err, "88 rows from 3 of 3 pages\n" + listed);
+  ASSERT_EQ(RunCliStderr("--verbose script --table Customers '" + damaged + "'", err), 0);
+  EXPECT_EQ(err, "") << "the script reads no data page";
+  // The catalog scan reports too: every command that reads catalog pages.
+  std::vector<char> catalogDamage = ReadAll(clean_);
+  {
+    std::vector<int32_t> pages;
+    {
+      const TableRead clean(clean_, "Customers", false);
+      // The pages of the column table (object part 41 under 2008).
+      pages = SelectAllocUnitPages(clean.state.files.directory, "SQL2008", true, 41, 1, false);
+    }
+    ASSERT_FALSE(pages.empty());
+    const size_t c = size_t(pages.front()) * 8192;
+    PutU16(catalogDamage, c + 8190, 8191);
+    const std::string catalogCopy = (dir_ / "catalog.mdf").string();
+    WriteAll(catalogCopy, catalogDamage);
+    ASSERT_EQ(RunCliStderr("tables --verbose '" + catalogCopy + "'", err), 0);
+    EXPECT_EQ(err, "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry\n  page " +
+                       std::to_string(pages.front()) + " slot 0: unusable slot entry (header object id 41)\n");
+  }
+}
+
+TEST_F(DamageReportFixturesTest, PagesNotReadInFullAreReportedAsPages) {
+  const int32_t last = customerPages_.back();
+  const std::string cut = (dir_ / "cut.mdf").string();
+  fs::copy_file(clean_, cut, fs::copy_options::overwrite_existing);
+
+  // Cut short while mounted, inside the last Customers page: the run ends
+  // at that page (and fails, as before).
+  {
+    TableRead read(cut, "Customers", false);
+    ASSERT_EQ(read.status, CatalogScanStatus::kComplete);
+    ASSERT_TRUE(read.state.damage.empty());
+    fs::resize_file(cut, uintmax_t(last) * 8192 + 6000);
+    read.Read();
+    EXPECT_EQ(read.totals.failedPages, 1);
+    const DamageReport& damage = read.state.damage;
+    ASSERT_EQ(damage.entries().size(), 1u);
+    EXPECT_EQ(damage.entries()[0].reason, DamageReason::kPageNotRead);
+    EXPECT_EQ(damage.entries()[0].page, last);
+    EXPECT_EQ(damage.entries()[0].slot, -1);
+    EXPECT_EQ(DamageSummary(damage), "skipped 1 page: 1 page not read in full");
+  }
+
+  // Cut short before the mount: the mount cannot read the last page in full
+  // (a page of 6000 bytes still counts), so no read lists it; the scan
+  // reports it, and the rows of the other pages are written with status 0.
+  std::string err;
+  EXPECT_EQ(RunCliStderr("--verbose rows --table Customers '" + cut + "'", err), 0);
+  EXPECT_EQ(err, "61 rows from 2 of 2 pages\nkelvaro-cli: skipped 1 page: 1 page not read in full\n  page " +
+                     std::to_string(last) + ": page not read in full\n");
+}
+
+}  // namespace
+}  // namespace kelvaro

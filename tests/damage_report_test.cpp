@@ -1,0 +1,220 @@
+// The damage report: its summary wording over a table of reports, the entry
+// texts, the cap on stored entries, and which skipped slots of a page built
+// byte by byte the parser reports, with which reason.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/damage_report.h"
+#include "record/page_parser.h"
+#include "record/record.h"
+#include "support/page_builder.h"
+
+namespace kelvaro {
+namespace {
+
+using testing::I32Bytes;
+using testing::PageBuilder;
+using testing::RecordSpec;
+
+struct Added {
+  DamageReason reason;
+  int32_t page;
+  int32_t slot;
+};
+
+DamageReport ReportOf(const std::vector<Added>& added) {
+  DamageReport report;
+  for (const Added& a : added) report.Add(a.reason, a.page, a.slot, 9);
+  return report;
+}
+
+TEST(DamageSummary, WordingOverCases) {
+  using R = DamageReason;
+  struct Case {
+    const char* name;
+    std::vector<Added> added;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing skipped: no line", {}, ""},
+      {"one record", {{R::kBadRecordBounds, 120, 4}}, "skipped 1 record on 1 page: 1 bad record bounds"},
+      {"records on two pages, reasons in a fixed order",
+       {{R::kBadRecordBounds, 120, 4}, {R::kUnusableSlot, 121, 0}, {R::kBadRecordBounds, 120, 9}},
+       "skipped 3 records on 2 pages: 1 unusable slot entry, 2 bad record bounds"},
+      {"plural reason texts",
+       {{R::kUnusableSlot, 7, 1}, {R::kUnusableSlot, 7, 2}, {R::kNotDataRecord, 7, 3}, {R::kNotDataRecord, 7, 5},
+        {R::kDecodeFault, 7, 6}, {R::kDecodeFault, 7, 8}},
+       "skipped 6 records on 1 page: 2 unusable slot entries, 2 not data records, 2 faults while decoding"},
+      {"one page alone", {{R::kPageNotRead, 314, -1}}, "skipped 1 page: 1 page not read in full"},
+      {"two pages alone",
+       {{R::kPageNotRead, 314, -1}, {R::kPageNotRead, 400, -1}},
+       "skipped 2 pages: 2 pages not read in full"},
+      {"records and a page",
+       {{R::kBadRecordBounds, 120, 4}, {R::kBadRecordBounds, 121, 4}, {R::kTooManyVariables, 122, 0},
+        {R::kPageNotRead, 314, -1}},
+       "skipped 3 records and 1 page on 4 pages: 2 bad record bounds, 1 more than 255 variable columns, "
+       "1 page not read in full"},
+      {"slots past the array",
+       {{R::kSlotPastArray, 50, 4096}, {R::kSlotPastArray, 50, 4097}},
+       "skipped 2 records on 1 page: 2 slots past the slot array"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DamageReport report = ReportOf(c.added);
+    EXPECT_EQ(DamageSummary(report), c.expected);
+    EXPECT_EQ(report.empty(), c.added.empty());
+  }
+}
+
+TEST(DamageReport, CountsPastTheStoredEntriesAndResets) {
+  DamageReport report;
+  const int64_t added = int64_t(DamageReport::kStoredEntries) + 5;
+  for (int64_t i = 0; i < added; ++i) report.Add(DamageReason::kBadRecordBounds, int32_t(i / 100), int32_t(i % 100));
+  report.Add(DamageReason::kPageNotRead, 5000, -1);
+  EXPECT_EQ(report.entries().size(), DamageReport::kStoredEntries);
+  EXPECT_EQ(report.unstored(), 6);
+  EXPECT_EQ(report.records(), added);
+  EXPECT_EQ(report.pages(), 1);
+  EXPECT_EQ(report.Count(DamageReason::kBadRecordBounds), added);
+  EXPECT_EQ(report.distinctPages(), size_t(added / 100 + 1 + 1));
+  EXPECT_TRUE(report.NamesPage(5000));
+  EXPECT_EQ(DamageSummary(report), "skipped 10005 records and 1 page on 102 pages: 10005 bad record bounds, "
+                                   "1 page not read in full");
+  // The first entries are the ones kept, in order.
+  EXPECT_EQ(report.entries().front().page, 0);
+  EXPECT_EQ(report.entries().back().slot, int32_t((DamageReport::kStoredEntries - 1) % 100));
+
+  report.Reset();
+  EXPECT_TRUE(report.empty());
+  EXPECT_EQ(report.entries().size(), 0u);
+  EXPECT_EQ(report.distinctPages(), 0u);
+  EXPECT_EQ(report.Count(DamageReason::kBadRecordBounds), 0);
+  EXPECT_EQ(DamageSummary(report), "");
+}
+
+TEST(DamageEntryText, NamesPageSlotReasonAndObject) {
+  EXPECT_EQ(DamageEntryText({DamageReason::kBadRecordBounds, 120, 4, 5}),
+            "page 120 slot 4: bad record bounds (header object id 5)");
+  EXPECT_EQ(DamageEntryText({DamageReason::kPageNotRead, 314, -1, 29}),
+            "page 314: page not read in full (header object id 29)");
+  EXPECT_EQ(DamageEntryText({DamageReason::kNotDataRecord, 7, 0, 0}), "page 7 slot 0: not a data record");
+}
+
+TEST(SlotDamage, WhichSkippedSlotsAreDamage) {
+  DamageReason reason{};
+  EXPECT_FALSE(UnusableSlotDamage(3, 0, reason)) << "a freed slot";
+  ASSERT_TRUE(UnusableSlotDamage(3, 8191, reason));
+  EXPECT_EQ(reason, DamageReason::kUnusableSlot);
+  ASSERT_TRUE(UnusableSlotDamage(4096, 0, reason));
+  EXPECT_EQ(reason, DamageReason::kSlotPastArray);
+
+  // Status byte A: the kind in bits 1 to 3.
+  const std::vector<std::tuple<uint8_t, bool, DamageReason>> kinds = {
+      {0x30 | (2 << 1), false, {}},  // forwarding stub
+      {0x30 | (3 << 1), true, DamageReason::kNotDataRecord},  // index record
+      {0x30 | (4 << 1), true, DamageReason::kNotDataRecord},  // text fragment
+      {0x30 | (5 << 1), false, {}},  // ghost index record
+      {0x30 | (6 << 1), false, {}},  // ghost data record
+      {0x30 | (7 << 1), false, {}},  // ghost version record
+  };
+  for (const auto& [status, damage, expected] : kinds) {
+    SCOPED_TRACE(int(status));
+    EXPECT_EQ(RecordDamage(RecordCheck::kOtherKind, status, reason), damage);
+    if (damage) {
+      EXPECT_EQ(reason, expected);
+    }
+  }
+  ASSERT_TRUE(RecordDamage(RecordCheck::kPastPage, 0x30, reason));
+  EXPECT_EQ(reason, DamageReason::kBadRecordBounds);
+  ASSERT_TRUE(RecordDamage(RecordCheck::kTooManyVariables, 0x30, reason));
+  EXPECT_EQ(reason, DamageReason::kTooManyVariables);
+  EXPECT_FALSE(RecordDamage(RecordCheck::kOk, 0x30, reason));
+}
+
+// A receiver that fails on the rows whose id is in `failOn`.
+class FailingSink : public RowSink {
+ public:
+  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
+  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
+    if (values[0] == failOn) throw std::runtime_error("receiver fault");
+    rows.push_back(values[0]);
+  }
+  std::string failOn;
+  std::vector<std::string> rows;
+};
+
+RecordSpec IdRecord(int32_t id, uint8_t statusA = 0x10) {
+  RecordSpec r;
+  r.statusA = statusA;
+  r.fixed = I32Bytes(id);
+  r.columnCount = 1;
+  r.writeVariableCount = true;
+  return r;
+}
+
+TEST(ParsePageBufferDamage, ReportsEachDamagedSlotWithItsReason) {
+  PageBuilder b;
+  b.AddRecord(IdRecord(1));                                  // slot 0: a row
+  b.AddSlot(0);                                              // slot 1: freed
+  b.AddSlot(9000);                                           // slot 2: unusable entry
+  RecordSpec bounds = IdRecord(3);
+  bounds.fixedEnd = 0xFFF0;
+  b.AddRecord(bounds);                                       // slot 3: M past the page
+  b.AddRecord(IdRecord(4, 0x10 | (3 << 1)));                 // slot 4: index record
+  b.AddRecord(IdRecord(5, 0x10 | (6 << 1)));                 // slot 5: ghost data record
+  b.AddRecord(IdRecord(6, 0x10 | (2 << 1)));                 // slot 6: forwarding stub
+  RecordSpec many = IdRecord(7);
+  many.variableCount = 300;
+  b.AddRecord(many);                                         // slot 7: V > 255
+  b.AddRecord(IdRecord(8));                                  // slot 8: the receiver fails
+  b.AddRecord(IdRecord(9));                                  // slot 9: a row
+
+  ColumnDescriptor id;
+  id.name = "id";
+  id.xtype = id.xusertype = 56;
+  id.length = 4;
+  id.xoffset = 4;
+  id.colorder = id.colid = 1;
+  const ColumnDescriptors columns{id};
+  const TextConverter text(CodePages{"UTF-8", "CP1252"});
+  FailingSink sink;
+  sink.failOn = "8";
+  RowValues values;
+  DamageReport damage;
+  const PageBuffer& page = b.page();
+  const PageParseStats stats = ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), columns, text,
+                                               RowRoute::kGrid, 77, sink, values, &damage, 120);
+  EXPECT_EQ(sink.rows, (std::vector<std::string>{"1", "9"}));
+  EXPECT_EQ(stats.skippedSlots, 7);
+  EXPECT_EQ(stats.droppedSlots, 1);
+
+  std::vector<std::tuple<int32_t, int32_t, DamageReason, int32_t>> got;
+  for (const DamageEntry& e : damage.entries()) got.emplace_back(e.page, e.slot, e.reason, e.objectId);
+  const std::vector<std::tuple<int32_t, int32_t, DamageReason, int32_t>> expected = {
+      {120, 2, DamageReason::kUnusableSlot, 77},    {120, 3, DamageReason::kBadRecordBounds, 77},
+      {120, 4, DamageReason::kNotDataRecord, 77},   {120, 7, DamageReason::kTooManyVariables, 77},
+      {120, 8, DamageReason::kDecodeFault, 77},
+  };
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(DamageSummary(damage),
+            "skipped 5 records on 1 page: 1 unusable slot entry, 1 bad record bounds, 1 not a data record, "
+            "1 more than 255 variable columns, 1 fault while decoding");
+
+  // Without a report the page parses the same.
+  FailingSink again;
+  again.failOn = "8";
+  const PageParseStats plain = ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), columns, text,
+                                               RowRoute::kGrid, 77, again, values);
+  EXPECT_EQ(again.rows, sink.rows);
+  EXPECT_EQ(plain.skippedSlots, stats.skippedSlots);
+  EXPECT_EQ(plain.droppedSlots, stats.droppedSlots);
+}
+
+}  // namespace
+}  // namespace kelvaro
