@@ -27,7 +27,7 @@ namespace kelvaro {
 
 class CatalogIndex {
  public:
-  CatalogIndex(const CatalogStore& store, std::string_view sqlVersion);
+  CatalogIndex(const CatalogStore& store, SqlVersion sqlVersion);
 
   int64_t FindBaseRowset(int32_t objectId) const;
   // Appends the object's rowsets, ordered as ListObjectRowsets orders them.
@@ -54,7 +54,7 @@ class CatalogIndex {
   std::size_t ObjectSize() const;
 
   const CatalogStore& store_;
-  std::string sqlVersion_;
+  SqlVersion sqlVersion_;
   std::size_t rowsetSize_ = 0;
   std::size_t allocUnitSize_ = 0;
   std::size_t rowsetColumnSize_ = 0;

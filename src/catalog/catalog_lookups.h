@@ -36,7 +36,7 @@ inline constexpr int32_t kLastAllocUnitType = 10;
 // below 1000, the one with the lowest idminor; on equal idminor the first in
 // array order. So the heap (index id 0) or else the clustered index (1).
 // 0 when none qualifies.
-int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
+int64_t FindBaseRowset(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
 
 // Appends the rowset ids of every rowset whose idmajor is `objectId` to
 // `store.PartitionList`, then orders the appended ids by index id (idminor)
@@ -46,15 +46,15 @@ int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, i
 // table) is the one it produces; the data commands number partitions in it.
 // Elements already in the list before the call are left where they are.
 // Cost: one walk of the rowset array, then O(k log k) for the k rowsets found.
-void ListObjectRowsets(CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
+void ListObjectRowsets(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
 // The same, appending to `partitions` instead of store.PartitionList.
-void AppendObjectRowsets(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+void AppendObjectRowsets(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
                          std::vector<int64_t>& partitions);
 
 // The allocation unit whose pages hold a rowset's rows: the first unit owned
 // by `rowsetId` of type 1; failing that the first of type 2, then 3, and so
 // on up to 10. 0 when the rowset owns no unit of a type 1 to 10.
-int64_t FindAllocUnit(const CatalogStore& store, std::string_view sqlVersion, int64_t rowsetId);
+int64_t FindAllocUnit(const CatalogStore& store, SqlVersion sqlVersion, int64_t rowsetId);
 
 // The two numbers under which the pages of an allocation unit carry it in
 // their headers: the object id (4 bytes at header offset 24) and the index
@@ -77,7 +77,7 @@ struct ObjectMatch {
 // exactly (case matters, no trimming); every entry is visited and the LAST
 // equal one wins, so of two objects with one name the one stored later is
 // chosen. nullopt when none is equal (or the version is unknown).
-std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, std::string_view sqlVersion,
+std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, SqlVersion sqlVersion,
                                             std::string_view name);
 
 // First-match joins of the 2005/2008 column conversion; null when nothing

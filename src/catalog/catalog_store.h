@@ -24,13 +24,14 @@
 // object). Under "SQL2000" both are filled here from objects 3 and 1; under
 // "SQL2005" / "SQL2008" the catalog scan derives them from the raw arrays.
 //
-// Which object ids are stored, per layout:
-//   "SQL2000"  3 -> ColumnRows, 1 -> ObjectRows (by column name)
-//   "SQL2005"  41 -> ColParRows, 13 -> HobtColumnRows, 5 -> RowsetRows2005,
-//              4 -> RowsetColumnRows, 7 -> AllocUnitRows2005,
-//              34 -> SchObjRows (by column name)
-//   "SQL2008"  41 -> ColParRows, 3 -> RsColRows, 5 -> RowsetRows2008,
-//              7 -> AllocUnitRows2008, 34 -> SchObjRows (by column name)
+// Which object ids are stored, and into which array, is the version's
+// system-table list (record/system_tables.h, SystemTableRows):
+//   2000  3 -> ColumnRows, 1 -> ObjectRows (by column name)
+//   2005  41 -> ColParRows, 13 -> HobtColumnRows, 5 -> RowsetRows2005,
+//         4 -> RowsetColumnRows, 7 -> AllocUnitRows2005,
+//         34 -> SchObjRows (by column name)
+//   2008  41 -> ColParRows, 3 -> RsColRows, 5 -> RowsetRows2008,
+//         7 -> AllocUnitRows2008, 34 -> SchObjRows (by column name)
 // Positional arrays take field p from the p-th text of the row; a row shorter
 // than an array's highest position reads "<NULL>" (so -10) for what is
 // missing. By-name arrays match each column's trimmed descriptor name.
@@ -243,23 +244,21 @@ struct CatalogStore {
   }
 };
 
-// True when `objectId` is a catalog system table that the store keeps under
-// `sqlVersion` ("SQL2000": 1, 3; "SQL2005": 41, 13, 5, 34, 7, 4; "SQL2008":
-// 41, 3, 5, 34, 7). The page parser routes exactly these rows here while
-// the catalog mode is on.
-bool IsCatalogObject(std::string_view sqlVersion, int32_t objectId);
-
 // Stores one decoded system-table row. `values` holds one text per entry of
 // `columns` (the descriptors the parser used), "<NULL>" for a NULL. Returns
 // true when the row was stored, false when `objectId` is no system table of
 // `sqlVersion` (nothing is stored then). Never throws on bad texts.
-bool StoreCatalogRow(CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+bool StoreCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
                      const ColumnDescriptors& columns, const RowValues& values);
 
 // Empties the array that StoreCatalogRow fills for `objectId` under
 // `sqlVersion` (sets its counter to 0); does nothing for other ids. The
 // catalog scan calls it before it loads each system table.
-void ClearCatalogTable(CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
+void ClearCatalogTable(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
+
+// Entries in the array that StoreCatalogRow fills for `objectId` under
+// `sqlVersion`; 0 for other ids.
+int32_t CatalogTableSize(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
 
 // Receiver of the page parser for the catalog scan: catalog rows go into the
 // store under the layout that `shared.SqlVersion` names at the time of each

@@ -35,7 +35,7 @@ namespace kelvaro {
 
 // Builds ColumnRows from ColParRows under "SQL2005" or "SQL2008" (any
 // other text leaves the store unchanged).
-void ConvertColumnRows(CatalogStore& store, std::string_view sqlVersion);
+void ConvertColumnRows(CatalogStore& store, SqlVersion sqlVersion);
 
 // Stable sort of ColumnRows by (id, number, colid).
 void SortColumnRows(ColumnDescriptors& columnRows);

@@ -8,7 +8,7 @@
 //    copy of each row whose `id` equals the object id and that passes the
 //    version's column filter: "SQL2000" keeps `colstat` != 4, "SQL2005" and
 //    "SQL2008" keep `colstat` < 144. No sorting takes place. An object with
-//    no rows gets an empty list (success); so does any other version text.
+//    no rows gets an empty list (success); so does every object under kUnknown.
 //  - "SQL2008" refuses, at the first descriptor in list order that has one,
 //    a sql_variant column (xtype 98) or an xtype-240 column whose
 //    `xusertype` is not 128 (the one supported user-defined type). The
@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/sql_version.h"
 #include "record/column_descriptor.h"
 #include "localisation/message_table.h"
 
@@ -63,15 +64,15 @@ struct DescriptorBuild {
   std::string refusal;
 };
 
-DescriptorBuild BuildColumnDescriptors(int32_t objectId, const std::string& sqlVersion,
+DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
                                        const std::vector<ColumnDescriptor>& columnRows,
                                        ColumnDescriptors& out, TableShape& shape);
 
 // True when a column row passes the version's column filter.
-bool PassesColumnFilter(std::string_view sqlVersion, const ColumnDescriptor& row);
+bool PassesColumnFilter(SqlVersion sqlVersion, const ColumnDescriptor& row);
 
-// The shape values of `columns` under `sqlVersion` (all 0 for any other text).
-TableShape ComputeTableShape(std::string_view sqlVersion, const ColumnDescriptors& columns);
+// The shape values of `columns` under `sqlVersion` (all 0 under kUnknown).
+TableShape ComputeTableShape(SqlVersion sqlVersion, const ColumnDescriptors& columns);
 
 // The failure report of a build: message 25, the object id in decimal and the
 // tail message (26, or 27 where the caller says "data error"), joined with

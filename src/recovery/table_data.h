@@ -68,11 +68,11 @@ inline constexpr int16_t kProcedureIndexPart = 256;
 
 // The captions of a partition list of `count` entries under `sqlVersion`:
 // "normpartion:1".. for "SQL2005", "partion:1".. otherwise.
-std::vector<std::string> PartitionCaptions(std::string_view sqlVersion, size_t count);
+std::vector<std::string> PartitionCaptions(SqlVersion sqlVersion, size_t count);
 
 // The object type rule: true when a table data read of an object of this
 // type (trimmed of codes 0..32) reads pages under `sqlVersion`.
-bool ReadsObjectType(std::string_view sqlVersion, std::string_view trimmedType);
+bool ReadsObjectType(SqlVersion sqlVersion, std::string_view trimmedType);
 
 // The records a table read works on; the caller owns them for the whole run.
 struct TableReadContext {

@@ -78,7 +78,7 @@ struct TableReadPlan {
 };
 
 // Fills PartitionList of `store` (emptied first) for 2005/2008.
-TableReadPlan PlanTableRead(const TableReadPlanRequest& request, std::string_view sqlVersion, CatalogStore& store);
+TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlVersion, CatalogStore& store);
 
 struct TableReadTotals {
   int64_t rows = 0;          // rows handed to the receiver

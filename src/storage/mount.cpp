@@ -79,7 +79,7 @@ void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSe
 
 }  // namespace
 
-bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& versionChoice, SharedValues& shared,
+bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versionChoice, SharedValues& shared,
                   const MessageTables& messages, Host& host) {
   Fail(files);
   files.unreadPages = 0;
@@ -92,8 +92,8 @@ bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& ve
     return false;
   }
   files.versionWord = DetectVersion(files.PrimaryFile, versionChoice);
-  if (request.forcedVersion) versionChoice = *request.forcedVersion;
-  shared.SqlVersion = SqlVersionText(versionChoice);
+  if (request.forcedVersion != SqlVersion::kUnknown) versionChoice = request.forcedVersion;
+  shared.SqlVersion = versionChoice;
 
   files.SecondaryFiles.reserve(request.secondaryPaths.size());
   for (const std::string& path : request.secondaryPaths) {
