@@ -238,6 +238,8 @@ TEST(StoreCatalogRowTest, RoutesEachObjectOfEachLayout) {
                               store.RsColRows.size() + store.RowsetRows2008.size() +
                               store.AllocUnitRows2008.size() + store.SchObjRows.size();
     EXPECT_EQ(total, c.stored ? 1u : 0u);
+    // The scan's count of that table is the array the row went to.
+    EXPECT_EQ(CatalogTableSize(store, c.version, c.objectId), c.stored ? 1 : 0);
     // Clearing the same object's table empties exactly that array.
     ClearCatalogTable(store, c.version, c.objectId);
     EXPECT_EQ(store.ColumnRows.size() + store.ObjectRows.size() + store.ColParRows.size() +

@@ -9,8 +9,8 @@
 // the first match decides unless a function says otherwise. Values are
 // compared as stored (-10 included). A lookup that finds nothing returns 0
 // (or null / nullopt); callers treat rowset or allocation unit 0 as one that
-// matches no page. Under a layout that has no rowsets ("SQL2000", or an
-// unknown version text) the rowset lookups find nothing.
+// matches no page. Under a layout that has no rowsets (2000, or an
+// unknown version) the rowset lookups find nothing.
 //
 // For repeated lookups over a large catalog see CatalogIndex
 // (catalog_index.h), which gives identical results in constant time.
@@ -72,8 +72,8 @@ struct ObjectMatch {
   std::string type;  // object type text as stored, e.g. "U "
   int32_t id = 0;
 };
-// Looks an object up by name: "SQL2000" walks ObjectRows (type = xtype),
-// "SQL2005"/"SQL2008" walk SchObjRows (type = type). Names are compared
+// Looks an object up by name: 2000 walks ObjectRows (type = xtype),
+// 2005/2008 walk SchObjRows (type = type). Names are compared
 // exactly (case matters, no trimming); every entry is visited and the LAST
 // equal one wins, so of two objects with one name the one stored later is
 // chosen. nullopt when none is equal (or the version is unknown).

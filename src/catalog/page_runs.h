@@ -101,7 +101,7 @@ std::vector<int32_t> SelectObjectPages(const PageDirectory& directory, int32_t o
 //  - catalog mode off (table reads): IsAllocUnitDataPage, and with
 //    `skipFreePages` only pages marked allocated.
 // Allocation unit 0 (parts 0 and 0: no rowset or no unit found) and any
-// other version text select nothing.
+// other version select nothing.
 std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, SqlVersion sqlVersion,
                                           bool catalogMode, int32_t objectPart, int16_t indexPart,
                                           bool skipFreePages);

@@ -7,6 +7,9 @@ namespace {
 
 using namespace schema_type;
 
+// The built-in schemas (docs/formats/system-tables.md shows each as a byte
+// layout), then the lists that name them.
+
 // 2000, object 3: one row per column of every object.
 constexpr SchemaColumn kColumns2000[] = {
     {"name", kNvarchar, 256, -1},      {"id", kInt, 4, 4},
