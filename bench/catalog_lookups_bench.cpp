@@ -55,7 +55,7 @@ void BM_ColumnJoinLinear(benchmark::State& state) {
   for (auto _ : state) {
     int64_t sum = 0;
     for (const kelvaro::ColParRow& c : store.ColParRows) {
-      const int64_t r = kelvaro::FindBaseRowset(store, "SQL2005", c.id);
+      const int64_t r = kelvaro::FindBaseRowset(store, kelvaro::SqlVersion::k2005, c.id);
       const kelvaro::RowsetColumnRow* rc = kelvaro::FindRowsetColumn(store, r, c.colid);
       sum += rc != nullptr ? rc->hobtcolid : 0;
     }
@@ -68,7 +68,7 @@ BENCHMARK(BM_ColumnJoinLinear)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::
 void BM_ColumnJoinIndexed(benchmark::State& state) {
   const CatalogStore store = MakeCatalog(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const kelvaro::CatalogIndex index(store, "SQL2005");  // built once per pass
+    const kelvaro::CatalogIndex index(store, kelvaro::SqlVersion::k2005);  // built once per pass
     int64_t sum = 0;
     for (const kelvaro::ColParRow& c : store.ColParRows) {
       const int64_t r = index.FindBaseRowset(c.id);
@@ -91,8 +91,8 @@ void BM_TablePagesLinear(benchmark::State& state) {
     int64_t sum = 0;
     for (int t = 0; t < tables; ++t) {
       partitions.clear();
-      kelvaro::AppendObjectRowsets(store, "SQL2005", 1000 + t, partitions);
-      sum += kelvaro::SplitAllocUnitId(kelvaro::FindAllocUnit(store, "SQL2005", partitions[0])).objectPart;
+      kelvaro::AppendObjectRowsets(store, kelvaro::SqlVersion::k2005, 1000 + t, partitions);
+      sum += kelvaro::SplitAllocUnitId(kelvaro::FindAllocUnit(store, kelvaro::SqlVersion::k2005, partitions[0])).objectPart;
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -105,7 +105,7 @@ void BM_TablePagesIndexed(benchmark::State& state) {
   const CatalogStore store = MakeCatalog(tables);
   std::vector<int64_t> partitions;
   for (auto _ : state) {
-    const kelvaro::CatalogIndex index(store, "SQL2005");
+    const kelvaro::CatalogIndex index(store, kelvaro::SqlVersion::k2005);
     int64_t sum = 0;
     for (int t = 0; t < tables; ++t) {
       partitions.clear();
@@ -129,7 +129,7 @@ void BM_ListRowsetsPartitioned(benchmark::State& state) {
   }
   for (auto _ : state) {
     store.PartitionList.clear();
-    kelvaro::ListObjectRowsets(store, "SQL2005", 77);
+    kelvaro::ListObjectRowsets(store, kelvaro::SqlVersion::k2005, 77);
     benchmark::DoNotOptimize(store.PartitionList.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -144,7 +144,7 @@ void BM_StoreColParRow(benchmark::State& state) {
   CatalogStore store;
   for (auto _ : state) {
     if (store.ColParRows.size() >= 300000) store.ColParRows.clear();
-    kelvaro::StoreCatalogRow(store, "SQL2005", 41, columns, values);
+    kelvaro::StoreCatalogRow(store, kelvaro::SqlVersion::k2005, 41, columns, values);
   }
   state.SetItemsProcessed(state.iterations());
 }

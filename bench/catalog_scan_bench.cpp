@@ -107,7 +107,7 @@ void BM_CatalogScan(benchmark::State& state) {
   size_t objects = 0;
   for (auto _ : state) {
     FileSet files;
-    VersionChoice choice = VersionChoice::Sql2000;
+    SqlVersion choice = SqlVersion::k2000;
     SharedValues shared;
     CatalogStore store;
     ColumnDescriptors columns;

@@ -97,7 +97,7 @@ int64_t RawRead(const std::string& path) {
 struct MountRun {
   kelvaro::MessageTables messages;
   kelvaro::SharedValues shared;
-  kelvaro::VersionChoice choice = kelvaro::VersionChoice::Sql2000;
+  kelvaro::SqlVersion choice = kelvaro::SqlVersion::k2000;
   kelvaro::NullHost host;
   kelvaro::FileSet files;
 
@@ -106,7 +106,7 @@ struct MountRun {
     kelvaro::SelectLanguage(messages, 1);
   }
   bool Mount(const std::string& path, bool pfs) {
-    kelvaro::MountRequest request{path, {}, pfs, std::nullopt};
+    kelvaro::MountRequest request{path, {}, pfs, kelvaro::SqlVersion::kUnknown};
     return kelvaro::MountFileSet(request, files, choice, shared, messages, host);
   }
 };

@@ -80,7 +80,7 @@ struct Northwind {
     SelectLanguage(messages, 1);
     MountRequest request;
     request.primaryPath = (dir / "northwind-2008-a" / "northwnd.mdf").string();
-    VersionChoice choice = VersionChoice::Sql2000;
+    SqlVersion choice = SqlVersion::k2000;
     NullHost host;
     mounted = MountFileSet(request, files, choice, shared, messages, host);
   }
@@ -171,7 +171,7 @@ BENCHMARK(BM_ParseOrderDetailsPages);
 void BM_ParseColumnParameterPages(benchmark::State& state) {
   static const LoadedPages pages = Database().Load(41, 1);
   ColumnDescriptors columns;
-  BuiltInSchemaDescriptors("SQL2008", 41, columns);
+  BuiltInSchemaDescriptors(SqlVersion::k2008, 41, columns);
   RunParse(state, pages, columns, RowRoute::kCatalogStore, 41);
 }
 BENCHMARK(BM_ParseColumnParameterPages);

@@ -92,7 +92,7 @@ struct ScannedTable {
   TraceLog trace;
   MessageTables messages;
   FileSet files;
-  VersionChoice choice = VersionChoice::Sql2000;
+  SqlVersion choice = SqlVersion::k2000;
   SharedValues shared;
   CatalogStore store;
   ColumnDescriptors columns;

@@ -76,7 +76,7 @@ class ScannedFixture {
   }
   ~ScannedFixture() { std::filesystem::remove_all(traceDir_); }
 
-  const std::string& version() const { return shared.SqlVersion; }
+  SqlVersion version() const { return shared.SqlVersion; }
   const FileSet& files() const { return files_; }
 
   std::set<std::string> UserTables() const {
@@ -113,7 +113,7 @@ class ScannedFixture {
     const PageRunContext context{files_, columns, shared,    skip_,    trace_,
                                  text_,  messages_, host,    grid,     0,
                                  kNoRowLimit};
-    if (version() == "SQL2000") {
+    if (version() == SqlVersion::k2000) {
       RunObjectPages(IdOf(name), PageRunOptions{}, context, s);
     } else {
       const AllocUnitParts parts = PartsOf(name);
@@ -147,7 +147,7 @@ class ScannedFixture {
   TraceLog trace_;
   MessageTables messages_;
   FileSet files_;
-  VersionChoice choice_ = VersionChoice::Sql2000;
+  SqlVersion choice_ = SqlVersion::k2000;
   ColumnDescriptors columns_;
   TableShape shape_;
   PageSkipOptions skip_;
@@ -198,7 +198,7 @@ std::set<std::string> Plus(std::set<std::string> a, const std::set<std::string>&
 
 struct FixtureCase {
   const char* file;
-  const char* version;
+  SqlVersion version;
   std::set<std::string> userTables;
 };
 
@@ -211,27 +211,27 @@ std::vector<FixtureCase> AllFixtures() {
        "EventCategory", "DiscountSubEvent", "EventPlacesToMeet"});
   const std::set<std::string> renthouse = {"Renter", "RentRecord", "sysdiagrams"};
   return {
-      {"catalog-2000/catalog_Data.MDF", "SQL2000", kCatalogTables},
-      {"catalog-2008/catalog_Data.MDF", "SQL2008", kCatalogTables},
-      {"pubs-2005-a/pubs.mdf", "SQL2005", Plus(kPubsTables, {"Menus", "Users", "sysdiagrams"})},
-      {"pubs-2005-b/PUBS.MDF", "SQL2005", {"publishers", "sysdiagrams", "authors", "titles"}},
-      {"northwind-2005/NORTHWND.MDF", "SQL2005", kNorthwindTables},
-      {"aspnetdb-2005/aspnetdb.mdf", "SQL2005", kAspnetCoreTables},
-      {"renthouse-2005-series/RentHouse1.v01-2015-05-06-1e365dc.mdf", "SQL2005", renthouse},
-      {"renthouse-2005-series/RentHouse1.v03-2015-05-07-4b1702c.mdf", "SQL2005", renthouse},
-      {"renthouse-2005-series/RentHouse1.v07-2015-05-11-6d774f1.mdf", "SQL2005", renthouse},
-      {"renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", "SQL2005", renthouse},
-      {"northwind-2008-a/northwnd.mdf", "SQL2008", kNorthwindTables},
-      {"northwind-2008-b/NORTHWND.MDF", "SQL2008", kNorthwindTables},
-      {"pubs-2008/pubs.mdf", "SQL2008", kPubsTables},
-      {"aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF", "SQL2008", aspnet2008},
-      {"aspnetdb-2008-series/ASPNETDB.v2-2010-01-05-64d74e0.MDF", "SQL2008", aspnet2008},
-      {"aspnetdb-2008-series/ASPNETDB.v3-2010-01-06-238e57c.MDF", "SQL2008", aspnet2008},
-      {"aspnetdb-2008-series/ASPNETDB.v4-2010-01-06-9df1c6b.MDF", "SQL2008", aspnet2008},
-      {"aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF", "SQL2008", aspnet2008},
-      {"bookshop-2008r2/Bookshop.mdf", "SQL2008", {"Book", "Author"}},
-      {"northwind-2008r2/NORTHWND.MDF", "SQL2008", kNorthwindTables},
-      {"aspnetdb-2008r2-truncated/ASPNETDB.MDF", "SQL2008",
+      {"catalog-2000/catalog_Data.MDF", SqlVersion::k2000, kCatalogTables},
+      {"catalog-2008/catalog_Data.MDF", SqlVersion::k2008, kCatalogTables},
+      {"pubs-2005-a/pubs.mdf", SqlVersion::k2005, Plus(kPubsTables, {"Menus", "Users", "sysdiagrams"})},
+      {"pubs-2005-b/PUBS.MDF", SqlVersion::k2005, {"publishers", "sysdiagrams", "authors", "titles"}},
+      {"northwind-2005/NORTHWND.MDF", SqlVersion::k2005, kNorthwindTables},
+      {"aspnetdb-2005/aspnetdb.mdf", SqlVersion::k2005, kAspnetCoreTables},
+      {"renthouse-2005-series/RentHouse1.v01-2015-05-06-1e365dc.mdf", SqlVersion::k2005, renthouse},
+      {"renthouse-2005-series/RentHouse1.v03-2015-05-07-4b1702c.mdf", SqlVersion::k2005, renthouse},
+      {"renthouse-2005-series/RentHouse1.v07-2015-05-11-6d774f1.mdf", SqlVersion::k2005, renthouse},
+      {"renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", SqlVersion::k2005, renthouse},
+      {"northwind-2008-a/northwnd.mdf", SqlVersion::k2008, kNorthwindTables},
+      {"northwind-2008-b/NORTHWND.MDF", SqlVersion::k2008, kNorthwindTables},
+      {"pubs-2008/pubs.mdf", SqlVersion::k2008, kPubsTables},
+      {"aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF", SqlVersion::k2008, aspnet2008},
+      {"aspnetdb-2008-series/ASPNETDB.v2-2010-01-05-64d74e0.MDF", SqlVersion::k2008, aspnet2008},
+      {"aspnetdb-2008-series/ASPNETDB.v3-2010-01-06-238e57c.MDF", SqlVersion::k2008, aspnet2008},
+      {"aspnetdb-2008-series/ASPNETDB.v4-2010-01-06-9df1c6b.MDF", SqlVersion::k2008, aspnet2008},
+      {"aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF", SqlVersion::k2008, aspnet2008},
+      {"bookshop-2008r2/Bookshop.mdf", SqlVersion::k2008, {"Book", "Author"}},
+      {"northwind-2008r2/NORTHWND.MDF", SqlVersion::k2008, kNorthwindTables},
+      {"aspnetdb-2008r2-truncated/ASPNETDB.MDF", SqlVersion::k2008,
        Plus(kAspnetCoreTables, {"aspnet_WebEvent_Events", "sysdiagrams"})},
   };
 }
@@ -340,7 +340,7 @@ TEST(CatalogScanFixtures, ColumnsFollowTheInstallScripts) {
 // by object id. (The truncated file has no rowsets: see its own test.)
 TEST(CatalogScanFixtures, TableReadsTakeTheirOwnPages) {
   for (const FixtureCase& c : AllFixtures()) {
-    if (std::string(c.version) == "SQL2000") continue;
+    if (c.version == SqlVersion::k2000) continue;
     if (std::string(c.file).find("truncated") != std::string::npos) continue;
     SCOPED_TRACE(c.file);
     const std::string path = testing::FixturePath(c.file);
@@ -404,7 +404,7 @@ TEST(CatalogScanFixtures, ClusteredKeyColumnsAreNotNull) {
   KELVARO_REQUIRE_FIXTURE(path, "pubs-2008/pubs.mdf");
   ScannedFixture db(path);
   bool wideNullBit = false;
-  const int64_t rowset = FindBaseRowset(db.store, "SQL2008", db.IdOf("employee"));
+  const int64_t rowset = FindBaseRowset(db.store, SqlVersion::k2008, db.IdOf("employee"));
   for (const RsColRow& r : db.store.RsColRows) {
     if (r.rsid == rowset && (r.nullbit >> 16) != 0) wideNullBit = true;
   }

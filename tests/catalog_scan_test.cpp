@@ -54,7 +54,7 @@ PageDirectory Directory() {
 TEST(PageSelection, TheRulesOfEachVersionAndMode) {
   struct Case {
     const char* what;
-    const char* version;
+    SqlVersion version;
     bool catalogMode;
     int32_t objectPart;
     int16_t indexPart;
@@ -62,17 +62,17 @@ TEST(PageSelection, TheRulesOfEachVersionAndMode) {
     std::vector<int32_t> pages;
   };
   const Case cases[] = {
-      {"2005 catalog: object and index part, free pages count", "SQL2005", true, 41, 1, true, {0, 2}},
-      {"2008 catalog: type flags 4 as well", "SQL2008", true, 41, 1, true, {0}},
-      {"native table: its index part only, not the catalog's pages", "SQL2008", false, 41, 256, false, {1, 3}},
-      {"native table without free pages", "SQL2008", false, 41, 256, true, {1}},
-      {"2005 native table", "SQL2005", false, 41, 256, false, {1, 3}},
-      {"upgraded table: its index part and index id 0", "SQL2005", false, 700, 1, false, {5, 6}},
-      {"upgraded table under 2008", "SQL2008", false, 700, 1, false, {5, 6}},
-      {"heap of an upgraded table (index part 0)", "SQL2008", false, 700, 0, false, {5}},
-      {"the catalog's own pages read as a table (index part 1)", "SQL2008", false, 41, 1, false, {0, 2}},
-      {"no rowset: allocation unit 0", "SQL2008", false, 0, 0, false, {}},
-      {"unknown version", "SQL7", false, 41, 256, false, {}},
+      {"2005 catalog: object and index part, free pages count", SqlVersion::k2005, true, 41, 1, true, {0, 2}},
+      {"2008 catalog: type flags 4 as well", SqlVersion::k2008, true, 41, 1, true, {0}},
+      {"native table: its index part only, not the catalog's pages", SqlVersion::k2008, false, 41, 256, false, {1, 3}},
+      {"native table without free pages", SqlVersion::k2008, false, 41, 256, true, {1}},
+      {"2005 native table", SqlVersion::k2005, false, 41, 256, false, {1, 3}},
+      {"upgraded table: its index part and index id 0", SqlVersion::k2005, false, 700, 1, false, {5, 6}},
+      {"upgraded table under 2008", SqlVersion::k2008, false, 700, 1, false, {5, 6}},
+      {"heap of an upgraded table (index part 0)", SqlVersion::k2008, false, 700, 0, false, {5}},
+      {"the catalog's own pages read as a table (index part 1)", SqlVersion::k2008, false, 41, 1, false, {0, 2}},
+      {"no rowset: allocation unit 0", SqlVersion::k2008, false, 0, 0, false, {}},
+      {"unknown version", SqlVersion::kUnknown, false, 41, 256, false, {}},
   };
   const PageDirectory directory = Directory();
   for (const Case& c : cases) {
@@ -275,7 +275,7 @@ TEST(ColumnConversion, Sql2008OffsetAndNullBitTakeTheirLow16Bits) {
   b.nullbit = 4;
   b.bitpos = 5;
   store.RsColRows = {a, b};  // no entry for column 3
-  ConvertColumnRows(store, "SQL2008");
+  ConvertColumnRows(store, SqlVersion::k2008);
   ASSERT_EQ(store.ColumnRows.size(), 3u);
   const ColumnDescriptor& da = store.ColumnRows[0];
   EXPECT_EQ(da.xoffset, 8);
@@ -311,7 +311,7 @@ TEST(ColumnConversion, Sql2005GoesThroughTheHobtColumns) {
   h13.offsetleaf = -1;
   h13.nullbitleaf = 3;
   store.HobtColumnRows = {h11, h13};
-  ConvertColumnRows(store, "SQL2005");
+  ConvertColumnRows(store, SqlVersion::k2005);
   ASSERT_EQ(store.ColumnRows.size(), 3u);
   EXPECT_EQ(store.ColumnRows[0].xoffset, 4);
   EXPECT_EQ(store.ColumnRows[0].colorder, 1);
@@ -328,7 +328,7 @@ TEST(ColumnConversion, ColumnsOfEachObjectInColumnOrder) {
   // parameters (number 1) follow its columns (number 0).
   store.ColParRows = {ColPar(77, 3, "c"), ColPar(77, 4, "d"), ColPar(5, 1, "p1", 1), ColPar(77, 1, "a"),
                       ColPar(5, 2, "y"),  ColPar(77, 2, "b"), ColPar(5, 1, "x")};
-  ConvertColumnRows(store, "SQL2008");
+  ConvertColumnRows(store, SqlVersion::k2008);
   std::vector<std::string> names;
   for (const ColumnDescriptor& d : store.ColumnRows) names.push_back(d.name);
   EXPECT_EQ(names, (std::vector<std::string>{"x", "y", "p1", "a", "b", "c", "d"}));
@@ -381,7 +381,7 @@ TEST(CatalogScanTest, FileThatCannotBeOpenedEndsTheScan) {
   BuildEnglishTable(messages);
   SelectLanguage(messages, 1);
   FileSet files;
-  VersionChoice choice = VersionChoice::Sql2000;
+  SqlVersion choice = SqlVersion::k2000;
   SharedValues shared;
   CatalogStore store;
   store.ObjectRows.resize(3);
@@ -468,7 +468,7 @@ TEST(CatalogScanTest, RefusedSystemTableEndsTheScan) {
   BuildEnglishTable(messages);
   SelectLanguage(messages, 1);
   FileSet files;
-  VersionChoice choice = VersionChoice::Sql2000;
+  SqlVersion choice = SqlVersion::k2000;
   SharedValues shared;
   CatalogStore store;
   ColumnDescriptors columns;
@@ -484,7 +484,7 @@ TEST(CatalogScanTest, RefusedSystemTableEndsTheScan) {
   request.primaryPath = file.path();
   const CatalogScanResult result =
       CatalogScan(request, {files, choice, shared, store, columns, shape, run, skip, messages, text, trace, host});
-  EXPECT_EQ(shared.SqlVersion, "SQL2008");
+  EXPECT_EQ(shared.SqlVersion, SqlVersion::k2008);
   EXPECT_EQ(result.status, CatalogScanStatus::kDescriptorFailed);
   EXPECT_EQ(result.failedObjectId, 34);
   EXPECT_TRUE(shared.CatalogMode);

@@ -41,10 +41,10 @@ class StoreLoader : public testing::MountedFixture {
   // carrying (objectId, indexId), of type flags 4 under 2008.
   int Load(int32_t objectId, int indexId, const ColumnDescriptors& columns) {
     ClearCatalogTable(store, version(), objectId);
-    const std::string v = version();
+    const SqlVersion v = version();
     return ParsePages(objectId, columns, sink_, [&](const PageDirectoryEntry& e) {
-      if (v != "SQL2000" && e.indexId != indexId) return false;
-      return !(v == "SQL2008" && e.typeFlags != 4);
+      if (v != SqlVersion::k2000 && e.indexId != indexId) return false;
+      return !(v == SqlVersion::k2008 && e.typeFlags != 4);
     });
   }
 
@@ -70,7 +70,7 @@ class StoreLoader : public testing::MountedFixture {
 
 // The join of column parameter rows with rowset column rows, enough to
 // describe objects 34 and 7 (the catalog scan does the same for every column).
-void DeriveColumnRows(CatalogStore& store, const std::string& version) {
+void DeriveColumnRows(CatalogStore& store, SqlVersion version) {
   const CatalogIndex index(store, version);
   store.ColumnRows.clear();
   for (const ColParRow& c : store.ColParRows) {
@@ -86,7 +86,7 @@ void DeriveColumnRows(CatalogStore& store, const std::string& version) {
     d.colid = c.colid;
     d.colstat = c.status;
     const int64_t rowset = index.FindBaseRowset(c.id);
-    if (version == "SQL2008") {
+    if (version == SqlVersion::k2008) {
       if (const RsColRow* rs = index.FindRsCol(rowset, c.colid)) {
         d.xoffset = static_cast<int16_t>(rs->offset & 0xFFFF);
         d.bitpos = rs->bitpos;
@@ -106,29 +106,29 @@ TEST(CatalogStoreFixtures, Catalog2000ObjectsAndColumns) {
   KELVARO_REQUIRE_FIXTURE(path, "catalog-2000/catalog_Data.MDF");
   StoreLoader db(path);
   ASSERT_TRUE(db.mounted());
-  ASSERT_EQ(db.version(), "SQL2000");
+  ASSERT_EQ(db.version(), SqlVersion::k2000);
   ASSERT_GT(db.LoadBuiltIn(3, 0), 0);
   ASSERT_GT(db.store.ColumnRowCount(), 100);
   ASSERT_GT(db.LoadDescribed(1, 0), 0);
   ASSERT_GT(db.store.ObjectRows.size(), 20u);
 
-  const auto sysobjects = FindObjectByName(db.store, "SQL2000", "sysobjects");
+  const auto sysobjects = FindObjectByName(db.store, SqlVersion::k2000, "sysobjects");
   ASSERT_TRUE(sysobjects.has_value());
   EXPECT_EQ(sysobjects->id, 1);
   EXPECT_EQ(sysobjects->type, "S ");
-  const auto syscolumns = FindObjectByName(db.store, "SQL2000", "syscolumns");
+  const auto syscolumns = FindObjectByName(db.store, SqlVersion::k2000, "syscolumns");
   ASSERT_TRUE(syscolumns.has_value());
   EXPECT_EQ(syscolumns->id, 3);
 
-  const auto artist = FindObjectByName(db.store, "SQL2000", "Artist");
+  const auto artist = FindObjectByName(db.store, SqlVersion::k2000, "Artist");
   ASSERT_TRUE(artist.has_value());
   EXPECT_EQ(artist->type, "U ");
-  EXPECT_FALSE(FindObjectByName(db.store, "SQL2000", "artist").has_value());
+  EXPECT_FALSE(FindObjectByName(db.store, SqlVersion::k2000, "artist").has_value());
 
   // Artist's columns as the data command will describe them.
   ColumnDescriptors columns;
   TableShape shape;
-  ASSERT_TRUE(BuildColumnDescriptors(artist->id, "SQL2000", db.store.ColumnRows, columns, shape).ok);
+  ASSERT_TRUE(BuildColumnDescriptors(artist->id, SqlVersion::k2000, db.store.ColumnRows, columns, shape).ok);
   ASSERT_GE(columns.size(), 2u);
   EXPECT_EQ(columns[0].name, "id");
   EXPECT_EQ(columns[0].xtype, 127);
@@ -142,7 +142,7 @@ TEST(CatalogStoreFixtures, Catalog2000ObjectsAndColumns) {
 // Loads the 2005/2008 catalog in the scan's order: the built-in tables,
 // the column rows derived from them, then the tables they describe.
 void LoadCatalog(StoreLoader& db) {
-  if (db.version() == "SQL2005") {
+  if (db.version() == SqlVersion::k2005) {
     ASSERT_GT(db.LoadBuiltIn(41, 1), 0);
     ASSERT_GT(db.LoadBuiltIn(13, 0), 0);
     ASSERT_GT(db.LoadBuiltIn(5, 0), 0);
@@ -160,9 +160,9 @@ void LoadCatalog(StoreLoader& db) {
 TEST(CatalogStoreFixtures, PubsFromTableNameToDataPages) {
   struct Case {
     const char* fixture;
-    const char* version;
+    SqlVersion version;
   };
-  for (const Case& c : {Case{"pubs-2008/pubs.mdf", "SQL2008"}, Case{"pubs-2005-a/pubs.mdf", "SQL2005"}}) {
+  for (const Case& c : {Case{"pubs-2008/pubs.mdf", SqlVersion::k2008}, Case{"pubs-2005-a/pubs.mdf", SqlVersion::k2005}}) {
     SCOPED_TRACE(c.fixture);
     const std::string path = testing::FixturePath(c.fixture);
     if (path.empty()) GTEST_SKIP() << "fixture " << c.fixture << " not found in " << testing::FixturesDir();
@@ -173,7 +173,7 @@ TEST(CatalogStoreFixtures, PubsFromTableNameToDataPages) {
     if (HasFatalFailure()) return;
     const CatalogStore& store = db.store;
     ASSERT_GT(store.SchObjCount(), 20);
-    ASSERT_GT(c.version == std::string("SQL2005") ? store.AllocUnitCount2005() : store.AllocUnitCount2008(), 20);
+    ASSERT_GT(c.version == SqlVersion::k2005 ? store.AllocUnitCount2005() : store.AllocUnitCount2008(), 20);
 
     // The rowset row count of each table's base rowset is its number of rows.
     const std::map<std::string, int64_t> rowCounts = {

@@ -10,6 +10,7 @@
 #include "catalog/catalog_index.h"
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_store.h"
+#include "record/system_tables.h"
 
 namespace kelvaro {
 namespace {
@@ -34,7 +35,7 @@ ColumnDescriptors Positional(std::size_t count) {
   return Named(names);
 }
 
-bool Store(CatalogStore& store, std::string_view version, int32_t objectId, const RowValues& values) {
+bool Store(CatalogStore& store, SqlVersion version, int32_t objectId, const RowValues& values) {
   return StoreCatalogRow(store, version, objectId, Positional(values.size()), values);
 }
 
@@ -45,7 +46,7 @@ TEST(StoreCatalogRowTest, ColumnRow2000ByPosition) {
   const std::string longName(300, 'n');
   const RowValues values = {longName, "2089058478", "56", "1", "56", "4", "10", "0", "3", "8", "5",
                             "0",      "4",          "0",  "0", "0",  "3", "<NULL>", "12", "53256", "1033"};
-  ASSERT_TRUE(Store(store, "SQL2000", 3, values));
+  ASSERT_TRUE(Store(store, SqlVersion::k2000, 3, values));
   ASSERT_EQ(store.ColumnRowCount(), 1);
   const ColumnDescriptor& d = store.ColumnRows[0];
   EXPECT_EQ(d.name, std::string(255, 'n'));
@@ -70,7 +71,7 @@ TEST(StoreCatalogRowTest, ColumnRow2000ByPosition) {
 TEST(StoreCatalogRowTest, MissingAndBadNumbersBecomeMinusTen) {
   CatalogStore store;
   // "<NULL>", empty and unparsable texts; a row cut short after position 5.
-  ASSERT_TRUE(Store(store, "SQL2000", 3, {"c", "<NULL>", "", "abc", " 7 ", "99999999999"}));
+  ASSERT_TRUE(Store(store, SqlVersion::k2000, 3, {"c", "<NULL>", "", "abc", " 7 ", "99999999999"}));
   const ColumnDescriptor& d = store.ColumnRows[0];
   EXPECT_EQ(d.id, -10);
   EXPECT_EQ(d.xtype, -10);
@@ -84,13 +85,13 @@ TEST(StoreCatalogRowTest, MissingAndBadNumbersBecomeMinusTen) {
   EXPECT_EQ(d.language, -10);
 
   // int64 fields follow the same rule; a full 64-bit value survives.
-  ASSERT_TRUE(Store(store, "SQL2005", 5, {"72057594040614912", "1", "<NULL>", "x", "1", "0", "1", ""}));
+  ASSERT_TRUE(Store(store, SqlVersion::k2005, 5, {"72057594040614912", "1", "<NULL>", "x", "1", "0", "1", ""}));
   const RowsetRow2005& r = store.RowsetRows2005[0];
   EXPECT_EQ(r.rowsetid, 72057594040614912);
   EXPECT_EQ(r.idmajor, -10);
   EXPECT_EQ(r.idminor, -10);
   EXPECT_EQ(r.rcrows, -10);
-  ASSERT_TRUE(Store(store, "SQL2005", 5, {}));
+  ASSERT_TRUE(Store(store, SqlVersion::k2005, 5, {}));
   EXPECT_EQ(store.RowsetRows2005[1].rowsetid, -10);
 }
 
@@ -100,7 +101,7 @@ TEST(StoreCatalogRowTest, ObjectRow2000ByTrimmedCaseSensitiveName) {
       Named({" name ", "ID", "xtype", "\tuid", "other", "crdate", "id", "ftcatid", "parent_obj"});
   const RowValues values = {std::string(300, 'o'), "5", "U ", "1", "zz", "2024-01-02 03:04:05.000", "1977058079",
                             "<NULL>",              "0"};
-  ASSERT_TRUE(StoreCatalogRow(store, "SQL2000", 1, columns, values));
+  ASSERT_TRUE(StoreCatalogRow(store, SqlVersion::k2000, 1, columns, values));
   ASSERT_EQ(store.ObjectRows.size(), 1u);
   const ObjectRow& o = store.ObjectRows[0];
   EXPECT_EQ(o.name, std::string(255, 'o'));
@@ -114,8 +115,8 @@ TEST(StoreCatalogRowTest, ObjectRow2000ByTrimmedCaseSensitiveName) {
 
   // No column named "name": empty name. Values beyond the descriptors and
   // descriptors beyond the values are ignored.
-  ASSERT_TRUE(StoreCatalogRow(store, "SQL2000", 1, Named({"id", "xtype"}), {"7", "S ", "extra"}));
-  ASSERT_TRUE(StoreCatalogRow(store, "SQL2000", 1, Named({"id", "name"}), {"8"}));
+  ASSERT_TRUE(StoreCatalogRow(store, SqlVersion::k2000, 1, Named({"id", "xtype"}), {"7", "S ", "extra"}));
+  ASSERT_TRUE(StoreCatalogRow(store, SqlVersion::k2000, 1, Named({"id", "name"}), {"8"}));
   ASSERT_EQ(store.ObjectRows.size(), 3u);
   EXPECT_EQ(store.ObjectRows[1].name, "");
   EXPECT_EQ(store.ObjectRows[1].id, 7);
@@ -124,8 +125,8 @@ TEST(StoreCatalogRowTest, ObjectRow2000ByTrimmedCaseSensitiveName) {
 }
 
 TEST(StoreCatalogRowTest, SchemaObjectRowByName) {
-  for (const char* version : {"SQL2005", "SQL2008"}) {
-    SCOPED_TRACE(version);
+  for (SqlVersion version : {SqlVersion::k2005, SqlVersion::k2008}) {
+    SCOPED_TRACE(SqlVersionText(version));
     CatalogStore store;
     const ColumnDescriptors columns = Named({"id", "name", "nsid", "nsclass", "status", "type", "pid", "pclass",
                                              "intprop", "created", "modified", "Name"});
@@ -147,7 +148,7 @@ TEST(StoreCatalogRowTest, SchemaObjectRowByName) {
 
 TEST(StoreCatalogRowTest, RawArraysByPosition) {
   CatalogStore store;
-  ASSERT_TRUE(Store(store, "SQL2005", 41, {"5", "0", "2", "au_lname", "167", "167", "40", "0", "0", "53256",
+  ASSERT_TRUE(Store(store, SqlVersion::k2005, 41, {"5", "0", "2", "au_lname", "167", "167", "40", "0", "0", "53256",
                                            "0", "40", "0", "0", "0", std::string(300, 'i')}));
   const ColParRow& c = store.ColParRows[0];
   EXPECT_EQ(c.id, 5);
@@ -159,7 +160,7 @@ TEST(StoreCatalogRowTest, RawArraysByPosition) {
   EXPECT_EQ(c.maxinrow, 40);
   EXPECT_EQ(c.idtval.size(), 255u);
 
-  ASSERT_TRUE(Store(store, "SQL2005", 13, {"281474978938880", "2", "0", "0", "56", "4", "10", "0", "0", "8",
+  ASSERT_TRUE(Store(store, SqlVersion::k2005, 13, {"281474978938880", "2", "0", "0", "56", "4", "10", "0", "0", "8",
                                            "0", "0", "0", "2", "0"}));
   const HobtColumnRow& h = store.HobtColumnRows[0];
   EXPECT_EQ(h.hobtid, 281474978938880);
@@ -167,7 +168,7 @@ TEST(StoreCatalogRowTest, RawArraysByPosition) {
   EXPECT_EQ(h.offsetleaf, 8);
   EXPECT_EQ(h.nullbitleaf, 2);
 
-  ASSERT_TRUE(Store(store, "SQL2005", 4, {"72057594038321152", "3", "2", "0", "-5", "4"}));
+  ASSERT_TRUE(Store(store, SqlVersion::k2005, 4, {"72057594038321152", "3", "2", "0", "-5", "4"}));
   const RowsetColumnRow& rc = store.RowsetColumnRows[0];
   EXPECT_EQ(rc.rowsetid, 72057594038321152);
   EXPECT_EQ(rc.rowsetcolid, 3);
@@ -176,7 +177,7 @@ TEST(StoreCatalogRowTest, RawArraysByPosition) {
   EXPECT_EQ(rc.maxinrowlen, 4);
 
   // Object 7 under 2005 with a row shorter than its 11 positions.
-  ASSERT_TRUE(Store(store, "SQL2005", 7, {"72057594040614912", "1", "72057594038321152"}));
+  ASSERT_TRUE(Store(store, SqlVersion::k2005, 7, {"72057594040614912", "1", "72057594038321152"}));
   const AllocUnitRow& a = store.AllocUnitRows2005[0];
   EXPECT_EQ(a.auid, 72057594040614912);
   EXPECT_EQ(a.type, 1);
@@ -185,7 +186,7 @@ TEST(StoreCatalogRowTest, RawArraysByPosition) {
   EXPECT_EQ(a.pgfirst, "<NULL>");
   EXPECT_EQ(a.pcreserved, -10);
 
-  ASSERT_TRUE(Store(store, "SQL2008", 3, {"72057594038321152", "1", "1", "0", "56", "0", "1", "4", "0",
+  ASSERT_TRUE(Store(store, SqlVersion::k2008, 3, {"72057594038321152", "1", "1", "0", "56", "0", "1", "4", "0",
                                           "262148", "1", "0", "<NULL>", "0"}));
   const RsColRow& rs = store.RsColRows[0];
   EXPECT_EQ(rs.rsid, 72057594038321152);
@@ -195,7 +196,7 @@ TEST(StoreCatalogRowTest, RawArraysByPosition) {
   EXPECT_EQ(rs.nullbit, 1);
   EXPECT_EQ(rs.colguid, "<NULL>");
 
-  ASSERT_TRUE(Store(store, "SQL2008", 5, {"72057594038321152", "1", "5", "1", "1", "0", "1", "23", "0", "0",
+  ASSERT_TRUE(Store(store, SqlVersion::k2008, 5, {"72057594038321152", "1", "5", "1", "1", "0", "1", "23", "0", "0",
                                           "3", "12", "0", "12", "0", "0x1234", "<NULL>", "0"}));
   const RowsetRow2008& r8 = store.RowsetRows2008[0];
   EXPECT_EQ(r8.idmajor, 5);
@@ -206,7 +207,7 @@ TEST(StoreCatalogRowTest, RawArraysByPosition) {
   EXPECT_EQ(r8.minint, "0");
   EXPECT_EQ(r8.rsguid, -10);
 
-  ASSERT_TRUE(Store(store, "SQL2008", 7, {"1", "2", "3", "4", "5", "a", "b", "c", "9", "10", "11", "12"}));
+  ASSERT_TRUE(Store(store, SqlVersion::k2008, 7, {"1", "2", "3", "4", "5", "a", "b", "c", "9", "10", "11", "12"}));
   EXPECT_EQ(store.AllocUnitRows2008[0].pgfirstiam, "c");
   EXPECT_EQ(store.AllocUnitRows2008[0].pcreserved, 11);
   EXPECT_EQ(store.AllocUnitRows2008[0].dbfragid, 12);
@@ -214,22 +215,22 @@ TEST(StoreCatalogRowTest, RawArraysByPosition) {
 
 TEST(StoreCatalogRowTest, RoutesEachObjectOfEachLayout) {
   struct Case {
-    const char* version;
+    SqlVersion version;
     int32_t objectId;
     bool stored;
   };
   const Case cases[] = {
-      {"SQL2000", 3, true},   {"SQL2000", 1, true},   {"SQL2000", 5, false},  {"SQL2000", 41, false},
-      {"SQL2005", 41, true},  {"SQL2005", 13, true},  {"SQL2005", 5, true},   {"SQL2005", 4, true},
-      {"SQL2005", 7, true},   {"SQL2005", 34, true},  {"SQL2005", 3, false},  {"SQL2005", 1, false},
-      {"SQL2008", 41, true},  {"SQL2008", 3, true},   {"SQL2008", 5, true},   {"SQL2008", 7, true},
-      {"SQL2008", 34, true},  {"SQL2008", 13, false}, {"SQL2008", 4, false},  {"", 3, false},
-      {"sql2000", 3, false},  {"SQL2012", 41, false},
+      {SqlVersion::k2000, 3, true},   {SqlVersion::k2000, 1, true},   {SqlVersion::k2000, 5, false},  {SqlVersion::k2000, 41, false},
+      {SqlVersion::k2005, 41, true},  {SqlVersion::k2005, 13, true},  {SqlVersion::k2005, 5, true},   {SqlVersion::k2005, 4, true},
+      {SqlVersion::k2005, 7, true},   {SqlVersion::k2005, 34, true},  {SqlVersion::k2005, 3, false},  {SqlVersion::k2005, 1, false},
+      {SqlVersion::k2008, 41, true},  {SqlVersion::k2008, 3, true},   {SqlVersion::k2008, 5, true},   {SqlVersion::k2008, 7, true},
+      {SqlVersion::k2008, 34, true},  {SqlVersion::k2008, 13, false}, {SqlVersion::k2008, 4, false},  {SqlVersion::kUnknown, 3, false},
+      {SqlVersion::kUnknown, 41, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.version) + " object " + std::to_string(c.objectId));
+    SCOPED_TRACE(std::string(SqlVersionText(c.version)) + " object " + std::to_string(c.objectId));
     CatalogStore store;
-    EXPECT_EQ(IsCatalogObject(c.version, c.objectId), c.stored);
+    EXPECT_EQ(FindSystemTable(c.version, c.objectId) != nullptr, c.stored);
     EXPECT_EQ(Store(store, c.version, c.objectId, {"1", "2", "3"}), c.stored);
     const std::size_t total = store.ColumnRows.size() + store.ObjectRows.size() + store.ColParRows.size() +
                               store.HobtColumnRows.size() + store.RowsetRows2005.size() +
@@ -237,6 +238,8 @@ TEST(StoreCatalogRowTest, RoutesEachObjectOfEachLayout) {
                               store.RsColRows.size() + store.RowsetRows2008.size() +
                               store.AllocUnitRows2008.size() + store.SchObjRows.size();
     EXPECT_EQ(total, c.stored ? 1u : 0u);
+    // The scan's count of that table is the array the row went to.
+    EXPECT_EQ(CatalogTableSize(store, c.version, c.objectId), c.stored ? 1 : 0);
     // Clearing the same object's table empties exactly that array.
     ClearCatalogTable(store, c.version, c.objectId);
     EXPECT_EQ(store.ColumnRows.size() + store.ObjectRows.size() + store.ColParRows.size() +
@@ -255,11 +258,11 @@ TEST(StoreCatalogRowTest, SinkStoresCatalogRowsAndPassesGridRowsOn) {
   } grid;
   CatalogStore store;
   SharedValues shared;
-  shared.SqlVersion = "SQL2000";
+  shared.SqlVersion = SqlVersion::k2000;
   CatalogStoreSink sink(store, shared, &grid);
   sink.StoreCatalogRow(3, Positional(1), {"a"});
   sink.StoreCatalogRow(41, Positional(1), {"a"});  // no 2000 system table
-  shared.SqlVersion = "SQL2005";                   // read at each call
+  shared.SqlVersion = SqlVersion::k2005;                   // read at each call
   sink.StoreCatalogRow(41, Positional(1), {"a"});
   sink.AppendGridRow(Positional(1), {"a"});
   EXPECT_EQ(store.ColumnRowCount(), 1);
@@ -325,14 +328,14 @@ TEST(FindBaseRowsetTest, LowestIndexIdBelowThousandFirstOnTie) {
   AddRowset2005(store, 503, 7, 0);  // tie with 500: the first stays
   AddRowset2005(store, 600, 9, 1000);
   AddRowset2005(store, 601, 9, 1001);
-  EXPECT_EQ(FindBaseRowset(store, "SQL2005", 7), 500);
-  EXPECT_EQ(FindBaseRowset(store, "SQL2005", 9), 0);
-  EXPECT_EQ(FindBaseRowset(store, "SQL2005", 42), 0);
+  EXPECT_EQ(FindBaseRowset(store, SqlVersion::k2005, 7), 500);
+  EXPECT_EQ(FindBaseRowset(store, SqlVersion::k2005, 9), 0);
+  EXPECT_EQ(FindBaseRowset(store, SqlVersion::k2005, 42), 0);
   // Each layout walks its own array.
-  EXPECT_EQ(FindBaseRowset(store, "SQL2008", 7), 0);
-  EXPECT_EQ(FindBaseRowset(store, "SQL2000", 7), 0);
+  EXPECT_EQ(FindBaseRowset(store, SqlVersion::k2008, 7), 0);
+  EXPECT_EQ(FindBaseRowset(store, SqlVersion::k2000, 7), 0);
   AddRowset2008(store, 800, 7, 1);
-  EXPECT_EQ(FindBaseRowset(store, "SQL2008", 7), 800);
+  EXPECT_EQ(FindBaseRowset(store, SqlVersion::k2008, 7), 800);
 }
 
 TEST(ListObjectRowsetsTest, SelectionSortByIndexId) {
@@ -341,7 +344,7 @@ TEST(ListObjectRowsetsTest, SelectionSortByIndexId) {
   AddRowset2008(store, 11, 5, 1);
   AddRowset2008(store, 99, 6, 0);
   AddRowset2008(store, 12, 5, 2);
-  ListObjectRowsets(store, "SQL2008", 5);
+  ListObjectRowsets(store, SqlVersion::k2008, 5);
   EXPECT_EQ(store.PartitionList, (std::vector<int64_t>{11, 12, 13}));
 
   // Equal index ids (partitions of one index): the selection sort is not
@@ -352,10 +355,10 @@ TEST(ListObjectRowsetsTest, SelectionSortByIndexId) {
   AddRowset2005(parts, 100, 5, 0);
   AddRowset2005(parts, 103, 5, 1);
   parts.PartitionList = {7};  // what was there stays in front, unsorted
-  ListObjectRowsets(parts, "SQL2005", 5);
+  ListObjectRowsets(parts, SqlVersion::k2005, 5);
   EXPECT_EQ(parts.PartitionList, (std::vector<int64_t>{7, 100, 102, 101, 103}));
 
-  ListObjectRowsets(parts, "SQL2000", 5);
+  ListObjectRowsets(parts, SqlVersion::k2000, 5);
   EXPECT_EQ(parts.PartitionList.size(), 5u);
 }
 
@@ -399,15 +402,15 @@ TEST(FindAllocUnitTest, LowestTypeFromOneToTenFirstInArray) {
   AddUnit(units, 921, 11, 72);
   AddUnit(units, 922, -10, 72);
   AddUnit(units, 930, 10, 73);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 70), 900);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 71), 911);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 72), 0);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 73), 930);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2005", 74), 0);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2008", 71), 0);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2000", 71), 0);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2005, 70), 900);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2005, 71), 911);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2005, 72), 0);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2005, 73), 930);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2005, 74), 0);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2008, 71), 0);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2000, 71), 0);
   AddUnit(store.AllocUnitRows2008, 950, 1, 71);
-  EXPECT_EQ(FindAllocUnit(store, "SQL2008", 71), 950);
+  EXPECT_EQ(FindAllocUnit(store, SqlVersion::k2008, 71), 950);
 }
 
 TEST(SplitAllocUnitIdTest, HeaderParts) {
@@ -441,24 +444,24 @@ TEST(FindObjectByNameTest, ExactNameLastEqualWins) {
   AddSchObj(store, 10, "titles", "U ");
   AddSchObj(store, 11, "titles", "IT");
 
-  auto found = FindObjectByName(store, "SQL2000", "authors");
+  auto found = FindObjectByName(store, SqlVersion::k2000, "authors");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->id, 3);
   EXPECT_EQ(found->type, "S ");
-  found = FindObjectByName(store, "SQL2000", "Authors");
+  found = FindObjectByName(store, SqlVersion::k2000, "Authors");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->id, 2);
-  EXPECT_FALSE(FindObjectByName(store, "SQL2000", "AUTHORS").has_value());
-  EXPECT_FALSE(FindObjectByName(store, "SQL2000", "titles").has_value());  // 2000 reads ObjectRows only
+  EXPECT_FALSE(FindObjectByName(store, SqlVersion::k2000, "AUTHORS").has_value());
+  EXPECT_FALSE(FindObjectByName(store, SqlVersion::k2000, "titles").has_value());  // 2000 reads ObjectRows only
 
-  for (const char* version : {"SQL2005", "SQL2008"}) {
+  for (SqlVersion version : {SqlVersion::k2005, SqlVersion::k2008}) {
     found = FindObjectByName(store, version, "titles");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, 11);
     EXPECT_EQ(found->type, "IT");
     EXPECT_FALSE(FindObjectByName(store, version, "authors").has_value());
   }
-  EXPECT_FALSE(FindObjectByName(store, "", "authors").has_value());
+  EXPECT_FALSE(FindObjectByName(store, SqlVersion::kUnknown, "authors").has_value());
 }
 
 TEST(ColumnJoinTest, FirstMatchOnBothKeys) {
@@ -487,8 +490,8 @@ TEST(ColumnJoinTest, FirstMatchOnBothKeys) {
 TEST(CatalogIndexTest, AgreesWithLinearLookups) {
   std::mt19937 random(20261213);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-  for (const char* version : {"SQL2005", "SQL2008", "SQL2000"}) {
-    SCOPED_TRACE(version);
+  for (SqlVersion version : {SqlVersion::k2005, SqlVersion::k2008, SqlVersion::k2000}) {
+    SCOPED_TRACE(SqlVersionText(version));
     CatalogStore store;
     for (int i = 0; i < 600; ++i) {
       const int64_t rowset = pick(0, 150);
@@ -541,7 +544,7 @@ TEST(CatalogIndexTest, SeesRowsAddedOrRemovedAfterItWasBuilt) {
   CatalogStore store;
   AddRowset2005(store, 500, 7, 1);
   AddUnit(store.AllocUnitRows2005, 900, 2, 500);
-  const CatalogIndex index(store, "SQL2005");
+  const CatalogIndex index(store, SqlVersion::k2005);
   EXPECT_EQ(index.FindBaseRowset(7), 500);
   EXPECT_EQ(index.FindAllocUnit(500), 900);
 
@@ -557,7 +560,7 @@ TEST(CatalogIndexTest, SeesRowsAddedOrRemovedAfterItWasBuilt) {
   EXPECT_EQ(index.FindBaseRowset(7), 0);
 
   AddSchObj(store, 1, "t", "U ");
-  const CatalogIndex names(store, "SQL2005");
+  const CatalogIndex names(store, SqlVersion::k2005);
   AddSchObj(store, 2, "t", "U ");
   ASSERT_TRUE(names.FindObjectByName("t").has_value());
   EXPECT_EQ(names.FindObjectByName("t")->id, 2);

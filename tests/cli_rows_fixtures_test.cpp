@@ -1,7 +1,8 @@
 // kelvaro-cli rows and script, end to end on the real files: the exact csv
 // and tsv bytes of small tables, a value with a line break in both forms,
 // the row limit, one line per row for every table of three databases, the
-// CREATE TABLE text, and the failure of an unknown table.
+// CREATE TABLE text, the failure of an unknown table, and the warning when
+// --version overrides the file's version word.
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,33 @@ TEST(CliRowsFixturesTest, BadOptionValuesAreRefusedWithStatusOne) {
     EXPECT_NE(out.find(c.message), std::string::npos) << c.options << ": " << out;
     EXPECT_EQ(out.find("Orders"), std::string::npos) << "no rows were read: " << out;
   }
+}
+
+// --version overrides the version word; when they disagree, stderr says so,
+// whether the command only mounts (info) or scans the catalog (tables, rows).
+TEST(CliRowsFixturesTest, VersionOverrideIsWarned) {
+  REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind2008, "northwind-2008r2/NORTHWND.MDF");  // word 661
+  KELVARO_REQUIRE_FIXTURE(northwind2005, "northwind-2005/NORTHWND.MDF");    // word 611
+  struct Case {
+    std::string arguments;
+    std::string stderrText;
+  };
+  const Case cases[] = {
+      {"tables --version 2005 " + Quote(northwind2008), "the file says 661 (SQL2008); reading as SQL2005\n"},
+      {"info --version 2000 " + Quote(northwind2005), "the file says 611 (SQL2005); reading as SQL2000\n"},
+      {"tables --version 2008 " + Quote(northwind2008), ""},
+      {"tables " + Quote(northwind2008), ""},
+      {"info --version 2005 " + Quote(northwind2005), ""},
+  };
+  std::string err;
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCli(c.arguments + " 2>&1 >/dev/null", err), 0) << c.arguments;
+    EXPECT_EQ(err, c.stderrText) << c.arguments;
+  }
+  // The warning comes before the failure it explains.
+  EXPECT_EQ(RunCli("rows --table Shippers --version 2005 " + Quote(northwind2008) + " 2>&1 >/dev/null", err, false), 1);
+  EXPECT_EQ(err, "the file says 661 (SQL2008); reading as SQL2005\ntable \"Shippers\" is not in the catalog\n");
 }
 
 }  // namespace

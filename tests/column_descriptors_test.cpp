@@ -21,7 +21,7 @@ struct SpotCheck {
 };
 
 struct SchemaCase {
-  const char* version;
+  SqlVersion version;
   int32_t object;
   size_t columns;
   TableShape shape;
@@ -33,31 +33,31 @@ struct SchemaCase {
 // that lie out of offset order.
 const std::vector<SchemaCase>& SchemaCases() {
   static const std::vector<SchemaCase> cases = {
-      {"SQL2000", 3, 21, {42, 42, 2},
+      {SqlVersion::k2000, 3, 21, {42, 42, 2},
        {{1, "name", 231, 256, -1}, {2, "id", 56, 4, 4}, {17, "colorder", 52, 2, 34},
         {18, "autoval", 165, 8000, -2}, {19, "offset", 52, 2, 36},
         {21, "language", 56, 4, 42}}},
-      {"SQL2005", 41, 16, {41, 41, 2},
+      {SqlVersion::k2005, 41, 16, {41, 41, 2},
        {{1, "id", 56, 4, 4}, {3, "colid", 56, 4, 10}, {4, "name", 231, 256, -1},
         {5, "xtype", 48, 1, 14}, {11, "status", 56, 4, 27}, {15, "chk", 56, 4, 41},
         {16, "idtval", 165, 64, -2}}},
-      {"SQL2008", 41, 16, {41, 41, 2},
+      {SqlVersion::k2008, 41, 16, {41, 41, 2},
        {{4, "name", 231, 256, -1}, {11, "status", 56, 4, 27}, {15, "chk", 56, 4, 41}}},
-      {"SQL2005", 13, 15, {37, 37, 0},
+      {SqlVersion::k2005, 13, 15, {37, 37, 0},
        {{1, "hobtid", 127, 8, 4}, {2, "hobtcolumnid", 56, 4, 12},
         {10, "offsetleaf", 52, 2, 31}, {12, "bitposleaf", 48, 1, 35},
         {14, "nullbitleaf", 52, 2, 37}, {15, "nullbitint", 52, 2, 39}}},
-      {"SQL2005", 5, 8, {35, 35, 0},
+      {SqlVersion::k2005, 5, 8, {35, 35, 0},
        {{1, "rowsetid", 127, 8, 4}, {3, "idmajor", 56, 4, 13}, {7, "fgidfs", 52, 2, 29},
         {8, "rcrows", 127, 8, 31}}},
-      {"SQL2008", 5, 18, {53, 53, 2},
+      {SqlVersion::k2008, 5, 18, {53, 53, 2},
        {{3, "idmajor", 56, 4, 13}, {8, "rcrows", 127, 8, 31}, {15, "minint", 52, 2, 51},
         {16, "rsguid", 165, 16, -1}, {17, "lockres", 165, 8, -2},
         {18, "dbfragid", 56, 4, 53}}},
-      {"SQL2005", 4, 6, {30, 30, 0},
+      {SqlVersion::k2005, 4, 6, {30, 30, 0},
        {{1, "rowsetid", 127, 8, 4}, {2, "rowsetcolid", 56, 4, 12},
         {3, "hobtcolid", 56, 4, 16}, {6, "maxinrowlen", 52, 2, 32}}},
-      {"SQL2008", 3, 14, {54, 54, 1},
+      {SqlVersion::k2008, 3, 14, {54, 54, 1},
        {{1, "rsid", 127, 8, 4}, {2, "rscolid", 56, 4, 12}, {10, "offset", 56, 4, 44},
         {11, "nullbit", 56, 4, 48}, {12, "bitpos", 52, 2, 52},
         {13, "colguid", 165, 16, -1}, {14, "dbfragid", 56, 4, 54}}},
@@ -67,7 +67,7 @@ const std::vector<SchemaCase>& SchemaCases() {
 
 TEST(BuiltInSchemas, ColumnsAndShapesAreThoseOfTheOnDiskTables) {
   for (const SchemaCase& c : SchemaCases()) {
-    SCOPED_TRACE(std::string(c.version) + " object " + std::to_string(c.object));
+    SCOPED_TRACE(std::string(SqlVersionText(c.version)) + " object " + std::to_string(c.object));
     ColumnDescriptors out;
     TableShape shape{-1, -1, -1};
     // Column rows for the same id must be ignored for a built-in object.
@@ -98,7 +98,7 @@ TEST(BuiltInSchemas, ColumnsAndShapesAreThoseOfTheOnDiskTables) {
 // column order; a mistyped offset or length breaks one of the two.
 TEST(BuiltInSchemas, FixedColumnsTileTheRecordAndVariableColumnsCountDown) {
   for (const SchemaCase& c : SchemaCases()) {
-    SCOPED_TRACE(std::string(c.version) + " object " + std::to_string(c.object));
+    SCOPED_TRACE(std::string(SqlVersionText(c.version)) + " object " + std::to_string(c.object));
     auto columns = BuiltInSchemaColumns(c.version, c.object);
     ASSERT_EQ(columns.size(), c.columns);
     std::vector<SchemaColumn> fixed;
@@ -126,7 +126,7 @@ TEST(BuiltInSchemas, FixedColumnsTileTheRecordAndVariableColumnsCountDown) {
 
 TEST(BuiltInSchemas, ExpandedFieldsFollowTheSharedRules) {
   ColumnDescriptors cols;
-  ASSERT_TRUE(BuiltInSchemaDescriptors("SQL2000", 3, cols));
+  ASSERT_TRUE(BuiltInSchemaDescriptors(SqlVersion::k2000, 3, cols));
   // name: nvarchar, yet typestat 1 in this one table.
   EXPECT_EQ(cols[0].typestat, 1);
   EXPECT_EQ(cols[0].xusertype, 256);
@@ -135,12 +135,12 @@ TEST(BuiltInSchemas, ExpandedFieldsFollowTheSharedRules) {
   EXPECT_EQ(cols[17].xusertype, 165);
 
   ColumnDescriptors colpars;
-  ASSERT_TRUE(BuiltInSchemaDescriptors("SQL2008", 41, colpars));
+  ASSERT_TRUE(BuiltInSchemaDescriptors(SqlVersion::k2008, 41, colpars));
   EXPECT_EQ(colpars[3].name, "name");
   EXPECT_EQ(colpars[3].typestat, 2);  // not special in the column parameter rows
   EXPECT_EQ(colpars[3].xusertype, 256);
 
-  ASSERT_TRUE(BuiltInSchemaDescriptors("SQL2008", 5, cols));
+  ASSERT_TRUE(BuiltInSchemaDescriptors(SqlVersion::k2008, 5, cols));
   for (const ColumnDescriptor& d : cols) {
     SCOPED_TRACE(d.name);
     EXPECT_EQ(d.id, 5);
@@ -157,17 +157,17 @@ TEST(BuiltInSchemas, ExpandedFieldsFollowTheSharedRules) {
 }
 
 TEST(BuiltInSchemas, WhichObjectsHaveOne) {
-  struct Case { const char* version; int32_t object; bool has; };
+  struct Case { SqlVersion version; int32_t object; bool has; };
   const Case cases[] = {
-      {"SQL2000", 3, true},  {"SQL2000", 1, false},  {"SQL2000", 41, false},
-      {"SQL2005", 41, true}, {"SQL2005", 13, true},  {"SQL2005", 5, true},
-      {"SQL2005", 4, true},  {"SQL2005", 3, false},  {"SQL2005", 34, false},
-      {"SQL2005", 7, false}, {"SQL2008", 41, true},  {"SQL2008", 3, true},
-      {"SQL2008", 5, true},  {"SQL2008", 13, false}, {"SQL2008", 4, false},
-      {"SQL2008", 34, false}, {"", 3, false},        {"sql2000", 3, false},
+      {SqlVersion::k2000, 3, true},  {SqlVersion::k2000, 1, false},  {SqlVersion::k2000, 41, false},
+      {SqlVersion::k2005, 41, true}, {SqlVersion::k2005, 13, true},  {SqlVersion::k2005, 5, true},
+      {SqlVersion::k2005, 4, true},  {SqlVersion::k2005, 3, false},  {SqlVersion::k2005, 34, false},
+      {SqlVersion::k2005, 7, false}, {SqlVersion::k2008, 41, true},  {SqlVersion::k2008, 3, true},
+      {SqlVersion::k2008, 5, true},  {SqlVersion::k2008, 13, false}, {SqlVersion::k2008, 4, false},
+      {SqlVersion::k2008, 34, false}, {SqlVersion::kUnknown, 3, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HasBuiltInSchema(c.version, c.object), c.has) << c.version << " " << c.object;
+    EXPECT_EQ(HasBuiltInSchema(c.version, c.object), c.has) << SqlVersionText(c.version) << " " << c.object;
   }
 }
 
@@ -196,14 +196,14 @@ std::vector<std::string> Names(const ColumnDescriptors& cols) {
 }
 
 TEST(BuildColumnDescriptors, CopiesTheObjectsRowsInStoreOrderThroughTheVersionFilter) {
-  struct Case { const char* version; int32_t colstat; bool kept; };
+  struct Case { SqlVersion version; int32_t colstat; bool kept; };
   const Case cases[] = {
-      {"SQL2000", 0, true},   {"SQL2000", 4, false},  {"SQL2000", 150, true},
-      {"SQL2005", 4, true},   {"SQL2005", 143, true}, {"SQL2005", 144, false},
-      {"SQL2005", 150, false}, {"SQL2008", 4, true},  {"SQL2008", 144, false},
+      {SqlVersion::k2000, 0, true},   {SqlVersion::k2000, 4, false},  {SqlVersion::k2000, 150, true},
+      {SqlVersion::k2005, 4, true},   {SqlVersion::k2005, 143, true}, {SqlVersion::k2005, 144, false},
+      {SqlVersion::k2005, 150, false}, {SqlVersion::k2008, 4, true},  {SqlVersion::k2008, 144, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.version) + " colstat " + std::to_string(c.colstat));
+    SCOPED_TRACE(std::string(SqlVersionText(c.version)) + " colstat " + std::to_string(c.colstat));
     // Deliberately out of colid order and interleaved with another object.
     const std::vector<ColumnDescriptor> rows = {
         Row(77, "c", 56, 4, 8), Row(78, "other", 56, 4, 4),
@@ -220,7 +220,7 @@ TEST(BuildColumnDescriptors, CopiesTheObjectsRowsInStoreOrderThroughTheVersionFi
 
 TEST(BuildColumnDescriptors, AnObjectWithoutRowsOrAnUnknownVersionGivesAnEmptyList) {
   const std::vector<ColumnDescriptor> rows = {Row(77, "a", 56, 4, 4)};
-  for (const char* version : {"SQL2000", "SQL2008"}) {
+  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2008}) {
     ColumnDescriptors out = {Row(1, "old", 56, 4, 4)};
     TableShape shape{9, 9, 9};
     EXPECT_TRUE(BuildColumnDescriptors(12345, version, rows, out, shape).ok);
@@ -230,7 +230,7 @@ TEST(BuildColumnDescriptors, AnObjectWithoutRowsOrAnUnknownVersionGivesAnEmptyLi
   }
   ColumnDescriptors out;
   TableShape shape{9, 9, 9};
-  EXPECT_TRUE(BuildColumnDescriptors(77, "", rows, out, shape).ok);
+  EXPECT_TRUE(BuildColumnDescriptors(77, SqlVersion::kUnknown, rows, out, shape).ok);
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(shape.MinFixedLength, 0);
 }
@@ -246,8 +246,8 @@ std::vector<ColumnDescriptor> IntBitsVarchar() {
 }
 
 TEST(TableShape, BitColumnsTogetherCountAsOneByte) {
-  for (const char* version : {"SQL2000", "SQL2005", "SQL2008"}) {
-    SCOPED_TRACE(version);
+  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008}) {
+    SCOPED_TRACE(SqlVersionText(version));
     const TableShape s = ComputeTableShape(version, IntBitsVarchar());
     EXPECT_EQ(s.FixedDataLength, 5);
     EXPECT_EQ(s.MinFixedLength, 4);  // 4 + 1 + 1 - 1 - 1
@@ -256,19 +256,19 @@ TEST(TableShape, BitColumnsTogetherCountAsOneByte) {
 }
 
 TEST(TableShape, TypeSetsDifferByVersion) {
-  struct Case { const char* version; int32_t xtype; int32_t fixed; int32_t variable; };
+  struct Case { SqlVersion version; int32_t xtype; int32_t fixed; int32_t variable; };
   // Each table: an int at 4 plus one column of the probed type, 3 bytes at 8
   // when it is fixed-length.
   const Case cases[] = {
-      {"SQL2000", 241, 4, 0}, {"SQL2005", 241, 4, 1}, {"SQL2008", 241, 4, 1},  // xml
-      {"SQL2000", 40, 4, 0},  {"SQL2005", 40, 4, 0},  {"SQL2008", 40, 7, 0},   // date
-      {"SQL2008", 41, 7, 0},  {"SQL2008", 43, 7, 0},
-      {"SQL2000", 98, 4, 1},  {"SQL2005", 98, 4, 1},                           // sql_variant
-      {"SQL2005", 240, 4, 0}, {"SQL2008", 240, 4, 1},
-      {"SQL2000", 167, 4, 1}, {"SQL2008", 34, 4, 1},
+      {SqlVersion::k2000, 241, 4, 0}, {SqlVersion::k2005, 241, 4, 1}, {SqlVersion::k2008, 241, 4, 1},  // xml
+      {SqlVersion::k2000, 40, 4, 0},  {SqlVersion::k2005, 40, 4, 0},  {SqlVersion::k2008, 40, 7, 0},   // date
+      {SqlVersion::k2008, 41, 7, 0},  {SqlVersion::k2008, 43, 7, 0},
+      {SqlVersion::k2000, 98, 4, 1},  {SqlVersion::k2005, 98, 4, 1},                           // sql_variant
+      {SqlVersion::k2005, 240, 4, 0}, {SqlVersion::k2008, 240, 4, 1},
+      {SqlVersion::k2000, 167, 4, 1}, {SqlVersion::k2008, 34, 4, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.version) + " xtype " + std::to_string(c.xtype));
+    SCOPED_TRACE(std::string(SqlVersionText(c.version)) + " xtype " + std::to_string(c.xtype));
     const bool fixed = c.fixed > 4;
     const std::vector<ColumnDescriptor> rows = {
         Row(9, "i", 56, 4, 4), Row(9, "p", c.xtype, 3, fixed ? 8 : -1, 1, 0, 128)};
@@ -285,45 +285,45 @@ TEST(TableShape, FixedDataLength2000IsTheEndOfTheLastFixedColumn) {
   // A dropped column leaves a gap: the record still carries its bytes.
   const ColumnDescriptors cols = {Row(9, "a", 56, 4, 4), Row(9, "late", 127, 8, 16),
                                   Row(9, "v", 231, 20, -1)};
-  EXPECT_EQ(ComputeTableShape("SQL2000", cols).FixedDataLength, 20);
-  EXPECT_EQ(ComputeTableShape("SQL2005", cols).FixedDataLength, 12);
-  EXPECT_EQ(ComputeTableShape("SQL2000", {}).FixedDataLength, 0);
+  EXPECT_EQ(ComputeTableShape(SqlVersion::k2000, cols).FixedDataLength, 20);
+  EXPECT_EQ(ComputeTableShape(SqlVersion::k2005, cols).FixedDataLength, 12);
+  EXPECT_EQ(ComputeTableShape(SqlVersion::k2000, {}).FixedDataLength, 0);
 }
 
 TEST(TableShape, NineOrMoreBitColumnsTakeASecondByte) {
   // An int and nine bit columns: the record's fixed part is 4 + 2 bytes.
   ColumnDescriptors cols = {Row(9, "i", 56, 4, 4)};
   for (int k = 0; k < 9; ++k) cols.push_back(Row(9, "b", 104, 1, k < 8 ? 8 : 9, 1));
-  for (const char* version : {"SQL2000", "SQL2005", "SQL2008"}) {
-    SCOPED_TRACE(version);
+  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008}) {
+    SCOPED_TRACE(SqlVersionText(version));
     const TableShape s = ComputeTableShape(version, cols);
     EXPECT_EQ(s.FixedDataLength, 6);
     EXPECT_LE(s.MinFixedLength, s.FixedDataLength);
   }
   cols.resize(9);  // eight bits: one byte again
-  EXPECT_EQ(ComputeTableShape("SQL2005", cols).FixedDataLength, 5);
+  EXPECT_EQ(ComputeTableShape(SqlVersion::k2005, cols).FixedDataLength, 5);
   for (int k = 0; k < 9; ++k) cols.push_back(Row(9, "b", 104, 1, 10, 1));  // 17 bits
-  EXPECT_EQ(ComputeTableShape("SQL2008", cols).FixedDataLength, 4 + 3);
+  EXPECT_EQ(ComputeTableShape(SqlVersion::k2008, cols).FixedDataLength, 4 + 3);
 }
 
 TEST(TableShape, MinFixedLengthNeverGoesNegativeAndGarbageDoesNotOverflow) {
   // Bits not counted in the minimum are still subtracted after the first.
   const ColumnDescriptors bits = {Row(9, "b1", 104, 1, 4, 0), Row(9, "b2", 104, 1, 4, 0),
                                   Row(9, "b3", 104, 1, 4, 0)};
-  for (const char* version : {"SQL2000", "SQL2005"}) {
-    EXPECT_EQ(ComputeTableShape(version, bits).MinFixedLength, 0) << version;
+  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2005}) {
+    EXPECT_EQ(ComputeTableShape(version, bits).MinFixedLength, 0) << SqlVersionText(version);
   }
   constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
   const ColumnDescriptors garbage = {Row(9, "a", 56, kMax, kMax), Row(9, "b", 56, kMax, 4),
                                      Row(9, "c", 104, kMax, 4), Row(9, "d", 104, kMax, 4)};
-  for (const char* version : {"SQL2000", "SQL2005"}) {
+  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2005}) {
     const TableShape s = ComputeTableShape(version, garbage);
-    EXPECT_EQ(s.FixedDataLength, kMax) << version;
+    EXPECT_EQ(s.FixedDataLength, kMax) << SqlVersionText(version);
   }
 }
 
 // ---------------------------------------------------------------------------
-// "SQL2008" refusals
+// SqlVersion::k2008 refusals
 
 TEST(BuildColumnDescriptors, Sql2008RefusesSqlVariantAndUnknownUserTypes) {
   struct Case {
@@ -347,7 +347,7 @@ TEST(BuildColumnDescriptors, Sql2008RefusesSqlVariantAndUnknownUserTypes) {
   for (const Case& c : cases) {
     ColumnDescriptors out = {Row(1, "previous", 56, 4, 4)};
     TableShape shape{11, 12, 13};
-    const DescriptorBuild b = BuildColumnDescriptors(9, "SQL2008", c.rows, out, shape);
+    const DescriptorBuild b = BuildColumnDescriptors(9, SqlVersion::k2008, c.rows, out, shape);
     EXPECT_EQ(b.ok, c.ok);
     EXPECT_EQ(b.refusal, c.refusal);
     if (!c.ok) {
@@ -365,14 +365,14 @@ TEST(BuildColumnDescriptors, Sql2008RefusesSqlVariantAndUnknownUserTypes) {
 TEST(BuildColumnDescriptors, OnlySql2008Refuses) {
   const std::vector<ColumnDescriptor> rows = {Row(9, "v", 98, 8016, -1),
                                               Row(9, "u", 240, 892, -2, 2, 0, 129)};
-  for (const char* version : {"SQL2000", "SQL2005"}) {
+  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2005}) {
     ColumnDescriptors out;
     TableShape shape;
     const DescriptorBuild b = BuildColumnDescriptors(9, version, rows, out, shape);
-    EXPECT_TRUE(b.ok) << version;
+    EXPECT_TRUE(b.ok) << SqlVersionText(version);
     EXPECT_TRUE(b.refusal.empty());
     EXPECT_EQ(out.size(), 2u);
-    EXPECT_EQ(shape.VariableColumnCount, 1) << version;  // 98 counts, 240 does not
+    EXPECT_EQ(shape.VariableColumnCount, 1) << SqlVersionText(version);  // 98 counts, 240 does not
   }
 }
 

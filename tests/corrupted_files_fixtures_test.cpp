@@ -497,7 +497,7 @@ struct Reader {
   TraceLog trace;
   MessageTables messages;
   FileSet files;
-  VersionChoice choice = VersionChoice::Sql2000;
+  SqlVersion choice = SqlVersion::k2000;
   SharedValues shared;
   CatalogStore store;
   ColumnDescriptors columns;
@@ -521,11 +521,11 @@ struct ReadTotals {
   int64_t gridRows = 0;
 };
 
-// Scans `path` with its secondary files (forcing `version` when given, with
+// Scans `path` with its secondary files (forcing `version` unless kUnknown, with
 // the free-page option as given) and reads every object both ways. Failures
 // of the sound properties are reported with `label`.
 ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string>& secondary,
-                          std::optional<VersionChoice> version, bool skipFreePages,
+                          SqlVersion version, bool skipFreePages,
                           const std::filesystem::path& traceDir, const std::string& label) {
   ReadTotals totals;
   Reader r(traceDir);
@@ -627,7 +627,7 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
     dataRequest.pages = pages;
     const TableDataResult first = LoadTableData(dataRequest, context);
     if (first.outcome != TableDataOutcome::kRead) continue;
-    const bool is2000 = r.shared.SqlVersion == "SQL2000";
+    const bool is2000 = r.shared.SqlVersion == SqlVersion::k2000;
     const bool procedure = !is2000 && !first.partsChosen;
     nextRows(first, is2000 ? object.id : procedure ? kProcedureObjectPart : first.objectPart, where);
     totals.gridRows += grid.total;  // the first partition
@@ -697,8 +697,8 @@ class CorruptedFiles : public ::testing::Test {
     } else {
       WriteAll(path, copy);
     }
-    const std::optional<VersionChoice> versions[] = {std::nullopt, VersionChoice::Sql2000, VersionChoice::Sql2005,
-                                                     VersionChoice::Sql2008};
+    const SqlVersion versions[] = {SqlVersion::kUnknown, SqlVersion::k2000, SqlVersion::k2005,
+                                   SqlVersion::k2008};
     const char* versionNames[] = {"detected", "forced 2000", "forced 2005", "forced 2008"};
     for (size_t v = 0; v < std::size(versions); ++v) {
       const std::string label = std::string(file.relative) + ", " + kind.name + " (seed " + std::to_string(seed) +
@@ -755,16 +755,16 @@ TEST_F(CorruptedFiles, EveryDamageKindOnEveryFixtureReadsToTheEnd) {
 // A file cut short by its owner: its catalog points at pages past the end.
 TEST_F(CorruptedFiles, FileCutShortByItsOwnerReadsToTheEnd) {
   KELVARO_REQUIRE_FIXTURE(path, "aspnetdb-2008r2-truncated/ASPNETDB.MDF");
-  const std::optional<VersionChoice> versions[] = {std::nullopt, VersionChoice::Sql2000, VersionChoice::Sql2005,
-                                                   VersionChoice::Sql2008};
-  for (const std::optional<VersionChoice>& version : versions) {
+  const SqlVersion versions[] = {SqlVersion::kUnknown, SqlVersion::k2000, SqlVersion::k2005,
+                                 SqlVersion::k2008};
+  for (const SqlVersion version : versions) {
     for (bool skipFreePages : {false, true}) {
       const std::string label = std::string("truncated aspnetdb, version ") +
-                                (version ? SqlVersionText(*version) : "detected") +
+                                (version != SqlVersion::kUnknown ? SqlVersionText(version) : "detected") +
                                 (skipFreePages ? ", free pages skipped" : "");
       try {
         const ReadTotals totals = ScanAndReadAll(path, {}, version, skipFreePages, dir_ / "trace", label);
-        if (!version && !skipFreePages) {
+        if (version == SqlVersion::kUnknown && !skipFreePages) {
           EXPECT_TRUE(totals.complete) << label;
           EXPECT_GT(totals.objects, 0) << label;
         }

@@ -204,7 +204,7 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
     {
       const TableRead clean(clean_, "Customers", false);
       // The pages of the column table (object part 41 under 2008).
-      pages = SelectAllocUnitPages(clean.state.files.directory, "SQL2008", true, 41, 1, false);
+      pages = SelectAllocUnitPages(clean.state.files.directory, SqlVersion::k2008, true, 41, 1, false);
     }
     ASSERT_FALSE(pages.empty());
     const size_t c = size_t(pages.front()) * 8192;

@@ -76,10 +76,10 @@ TEST(PageParserFixtures, Catalog2000ColumnRowsDescribeTheObjectRowsAndArtist) {
   KELVARO_REQUIRE_FIXTURE(path, "catalog-2000/catalog_Data.MDF");
   MountedFixture db(path);
   ASSERT_TRUE(db.mounted());
-  ASSERT_EQ(db.shared().SqlVersion, "SQL2000");
+  ASSERT_EQ(db.shared().SqlVersion, SqlVersion::k2000);
 
   ColumnDescriptors schema;
-  ASSERT_TRUE(BuiltInSchemaDescriptors("SQL2000", 3, schema));
+  ASSERT_TRUE(BuiltInSchemaDescriptors(SqlVersion::k2000, 3, schema));
   KeepingSink columnRows;
   ASSERT_GT(ParseObjectPages(db, 3, -1, schema, columnRows), 0);
   ASSERT_GT(columnRows.rows.size(), 100u);
@@ -134,7 +134,7 @@ TEST(PageParserFixtures, Catalog2000ColumnRowsDescribeTheObjectRowsAndArtist) {
 // and column id of a known column.
 struct ColumnParameterCase {
   const char* fixture;
-  const char* version;
+  SqlVersion version;
   const char* column;
   int xtype;
   int length;
@@ -144,11 +144,11 @@ struct ColumnParameterCase {
 TEST(PageParserFixtures, ColumnParameterRowsOf2005And2008) {
   KELVARO_REQUIRE_FIXTURES_DIR();
   const ColumnParameterCase cases[] = {
-      {"pubs-2008/pubs.mdf", "SQL2008", "au_id", 167, 11, 1},
-      {"pubs-2005-a/pubs.mdf", "SQL2005", "au_id", 167, 11, 1},
-      {"catalog-2008/catalog_Data.MDF", "SQL2008", "tablename", 167, 128, 1},
-      {"catalog-2008/catalog_Data.MDF", "SQL2008", "releasedate", 61, 8, 3},
-      {"northwind-2008-a/northwnd.mdf", "SQL2008", "OrderDate", 61, 8, 4},
+      {"pubs-2008/pubs.mdf", SqlVersion::k2008, "au_id", 167, 11, 1},
+      {"pubs-2005-a/pubs.mdf", SqlVersion::k2005, "au_id", 167, 11, 1},
+      {"catalog-2008/catalog_Data.MDF", SqlVersion::k2008, "tablename", 167, 128, 1},
+      {"catalog-2008/catalog_Data.MDF", SqlVersion::k2008, "releasedate", 61, 8, 3},
+      {"northwind-2008-a/northwnd.mdf", SqlVersion::k2008, "OrderDate", 61, 8, 4},
   };
   for (const ColumnParameterCase& c : cases) {
     SCOPED_TRACE(c.fixture + std::string(" ") + c.column);

@@ -542,25 +542,25 @@ TEST(LocatePlannedColumn, MatchesLocateColumn) {
 
 TEST(ChooseRowRoute, CatalogTablesPerVersion) {
   struct Case {
-    const char* version;
+    SqlVersion version;
     bool catalogMode;
     int32_t objectId;
     RowRoute route;
   } cases[] = {
-      {"SQL2000", true, 1, RowRoute::kCatalogStore},  {"SQL2000", true, 3, RowRoute::kCatalogStore},
-      {"SQL2000", false, 3, RowRoute::kGrid},         {"SQL2000", true, 41, RowRoute::kGrid},
-      {"SQL2005", true, 41, RowRoute::kCatalogStore}, {"SQL2005", true, 13, RowRoute::kCatalogStore},
-      {"SQL2005", true, 5, RowRoute::kCatalogStore},  {"SQL2005", true, 34, RowRoute::kCatalogStore},
-      {"SQL2005", true, 7, RowRoute::kCatalogStore},  {"SQL2005", true, 4, RowRoute::kCatalogStore},
-      {"SQL2005", true, 3, RowRoute::kGrid},          {"SQL2005", false, 41, RowRoute::kGrid},
-      {"SQL2008", true, 41, RowRoute::kCatalogStore}, {"SQL2008", true, 3, RowRoute::kCatalogStore},
-      {"SQL2008", true, 5, RowRoute::kCatalogStore},  {"SQL2008", true, 34, RowRoute::kCatalogStore},
-      {"SQL2008", true, 7, RowRoute::kCatalogStore},  {"SQL2008", true, 4, RowRoute::kGrid},
-      {"SQL2008", true, 13, RowRoute::kGrid},         {"SQL2008", false, 3, RowRoute::kGrid},
-      {"", true, 3, RowRoute::kNowhere},              {"SQL2012", false, 1000, RowRoute::kNowhere},
+      {SqlVersion::k2000, true, 1, RowRoute::kCatalogStore},  {SqlVersion::k2000, true, 3, RowRoute::kCatalogStore},
+      {SqlVersion::k2000, false, 3, RowRoute::kGrid},         {SqlVersion::k2000, true, 41, RowRoute::kGrid},
+      {SqlVersion::k2005, true, 41, RowRoute::kCatalogStore}, {SqlVersion::k2005, true, 13, RowRoute::kCatalogStore},
+      {SqlVersion::k2005, true, 5, RowRoute::kCatalogStore},  {SqlVersion::k2005, true, 34, RowRoute::kCatalogStore},
+      {SqlVersion::k2005, true, 7, RowRoute::kCatalogStore},  {SqlVersion::k2005, true, 4, RowRoute::kCatalogStore},
+      {SqlVersion::k2005, true, 3, RowRoute::kGrid},          {SqlVersion::k2005, false, 41, RowRoute::kGrid},
+      {SqlVersion::k2008, true, 41, RowRoute::kCatalogStore}, {SqlVersion::k2008, true, 3, RowRoute::kCatalogStore},
+      {SqlVersion::k2008, true, 5, RowRoute::kCatalogStore},  {SqlVersion::k2008, true, 34, RowRoute::kCatalogStore},
+      {SqlVersion::k2008, true, 7, RowRoute::kCatalogStore},  {SqlVersion::k2008, true, 4, RowRoute::kGrid},
+      {SqlVersion::k2008, true, 13, RowRoute::kGrid},         {SqlVersion::k2008, false, 3, RowRoute::kGrid},
+      {SqlVersion::kUnknown, true, 3, RowRoute::kNowhere},  {SqlVersion::kUnknown, false, 1000, RowRoute::kNowhere},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.objectId) + (c.catalogMode ? " on" : " off"));
+    SCOPED_TRACE(std::string(SqlVersionText(c.version)) + " " + std::to_string(c.objectId) + (c.catalogMode ? " on" : " off"));
     EXPECT_EQ(ChooseRowRoute(c.version, c.catalogMode, c.objectId), c.route);
   }
 }
@@ -615,7 +615,7 @@ class ParsePageOnFile : public ::testing::Test {
     messages_.MessageTable.resize(kEnglishEntryCount);
     messages_.MessageTable[28] = "data page";
     messages_.MessageTable[29] = "file Id";
-    shared_.SqlVersion = "SQL2000";
+    shared_.SqlVersion = SqlVersion::k2000;
     shared_.CatalogMode = true;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -111,7 +111,7 @@ TEST_F(RefusedFilesTest, MountRefusesWithPlainWordsAndLeavesNothingOpen) {
     SCOPED_TRACE(c.path);
     FileSet files;
     SharedValues shared;
-    VersionChoice choice = VersionChoice::Sql2000;
+    SqlVersion choice = SqlVersion::k2000;
     testing::RecordingHost host;
     MountRequest request;
     request.primaryPath = c.path;

@@ -25,31 +25,31 @@ struct FixtureCase {
   const char* path;
   uint16_t versionWord;
   int32_t pages;
-  const char* sqlVersion;
+  SqlVersion sqlVersion;
 };
 
 const FixtureCase kFixtures[] = {
-    {"catalog-2000/catalog_Data.MDF", 539, 128, "SQL2000"},
-    {"catalog-2008/catalog_Data.MDF", 655, 248, "SQL2008"},
-    {"pubs-2005-a/pubs.mdf", 611, 256, "SQL2005"},
-    {"pubs-2005-b/PUBS.MDF", 611, 272, "SQL2005"},
-    {"northwind-2005/NORTHWND.MDF", 611, 432, "SQL2005"},
-    {"aspnetdb-2005/aspnetdb.mdf", 611, 280, "SQL2005"},
-    {"renthouse-2005-series/RentHouse1.v01-2015-05-06-1e365dc.mdf", 611, 280, "SQL2005"},
-    {"renthouse-2005-series/RentHouse1.v03-2015-05-07-4b1702c.mdf", 611, 280, "SQL2005"},
-    {"renthouse-2005-series/RentHouse1.v07-2015-05-11-6d774f1.mdf", 611, 280, "SQL2005"},
-    {"renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", 611, 280, "SQL2005"},
-    {"northwind-2008-a/northwnd.mdf", 655, 416, "SQL2008"},
-    {"northwind-2008-b/NORTHWND.MDF", 655, 464, "SQL2008"},
-    {"pubs-2008/pubs.mdf", 655, 288, "SQL2008"},
-    {"aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF", 655, 384, "SQL2008"},
-    {"aspnetdb-2008-series/ASPNETDB.v2-2010-01-05-64d74e0.MDF", 655, 384, "SQL2008"},
-    {"aspnetdb-2008-series/ASPNETDB.v3-2010-01-06-238e57c.MDF", 655, 384, "SQL2008"},
-    {"aspnetdb-2008-series/ASPNETDB.v4-2010-01-06-9df1c6b.MDF", 655, 384, "SQL2008"},
-    {"aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF", 655, 384, "SQL2008"},
-    {"bookshop-2008r2/Bookshop.mdf", 661, 384, "SQL2008"},
-    {"northwind-2008r2/NORTHWND.MDF", 661, 464, "SQL2008"},
-    {"aspnetdb-2008r2-truncated/ASPNETDB.MDF", 661, 272, "SQL2008"},
+    {"catalog-2000/catalog_Data.MDF", 539, 128, SqlVersion::k2000},
+    {"catalog-2008/catalog_Data.MDF", 655, 248, SqlVersion::k2008},
+    {"pubs-2005-a/pubs.mdf", 611, 256, SqlVersion::k2005},
+    {"pubs-2005-b/PUBS.MDF", 611, 272, SqlVersion::k2005},
+    {"northwind-2005/NORTHWND.MDF", 611, 432, SqlVersion::k2005},
+    {"aspnetdb-2005/aspnetdb.mdf", 611, 280, SqlVersion::k2005},
+    {"renthouse-2005-series/RentHouse1.v01-2015-05-06-1e365dc.mdf", 611, 280, SqlVersion::k2005},
+    {"renthouse-2005-series/RentHouse1.v03-2015-05-07-4b1702c.mdf", 611, 280, SqlVersion::k2005},
+    {"renthouse-2005-series/RentHouse1.v07-2015-05-11-6d774f1.mdf", 611, 280, SqlVersion::k2005},
+    {"renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", 611, 280, SqlVersion::k2005},
+    {"northwind-2008-a/northwnd.mdf", 655, 416, SqlVersion::k2008},
+    {"northwind-2008-b/NORTHWND.MDF", 655, 464, SqlVersion::k2008},
+    {"pubs-2008/pubs.mdf", 655, 288, SqlVersion::k2008},
+    {"aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF", 655, 384, SqlVersion::k2008},
+    {"aspnetdb-2008-series/ASPNETDB.v2-2010-01-05-64d74e0.MDF", 655, 384, SqlVersion::k2008},
+    {"aspnetdb-2008-series/ASPNETDB.v3-2010-01-06-238e57c.MDF", 655, 384, SqlVersion::k2008},
+    {"aspnetdb-2008-series/ASPNETDB.v4-2010-01-06-9df1c6b.MDF", 655, 384, SqlVersion::k2008},
+    {"aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF", 655, 384, SqlVersion::k2008},
+    {"bookshop-2008r2/Bookshop.mdf", 661, 384, SqlVersion::k2008},
+    {"northwind-2008r2/NORTHWND.MDF", 661, 464, SqlVersion::k2008},
+    {"aspnetdb-2008r2-truncated/ASPNETDB.MDF", 661, 272, SqlVersion::k2008},
 };
 
 class StorageFixturesTest : public ::testing::Test {
@@ -60,7 +60,7 @@ class StorageFixturesTest : public ::testing::Test {
   }
   bool MountOnce(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
                  bool pfs = false) {
-    MountRequest request{primary, secondaries, pfs, std::nullopt};
+    MountRequest request{primary, secondaries, pfs, SqlVersion::kUnknown};
     return MountFileSet(request, files, choice_, shared_, messages_, host_);
   }
   // The fixtures are shared with other test programs that may hold their
@@ -75,7 +75,7 @@ class StorageFixturesTest : public ::testing::Test {
   }
   MessageTables messages_;
   SharedValues shared_;
-  VersionChoice choice_ = VersionChoice::Sql2000;
+  SqlVersion choice_ = SqlVersion::k2000;
   NullHost host_;
 };
 
@@ -124,7 +124,7 @@ TEST_F(StorageFixturesTest, TwoFilesFormOnePageSpace) {
   ASSERT_TRUE(Mount(files, primary, {second}));
   EXPECT_EQ(files.PageBases, std::vector<int32_t>{384});
   EXPECT_EQ(files.TotalPages, 384 + 288);
-  EXPECT_EQ(shared_.SqlVersion, "SQL2008");
+  EXPECT_EQ(shared_.SqlVersion, SqlVersion::k2008);
   EXPECT_EQ(files.directory[384 + 9].pageType, 13);
   EXPECT_EQ(files.directory[384 + 9].pageid, 9);
   PageBuffer page;

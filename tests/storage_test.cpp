@@ -99,14 +99,14 @@ class StorageTest : public ::testing::Test {
 
   bool Mount(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
              bool pfs = false) {
-    MountRequest request{primary, secondaries, pfs, std::nullopt};
+    MountRequest request{primary, secondaries, pfs, SqlVersion::kUnknown};
     return MountFileSet(request, files, choice_, shared_, messages_, host_);
   }
 
   std::filesystem::path dir_;
   MessageTables messages_;
   SharedValues shared_;
-  VersionChoice choice_ = VersionChoice::Sql2000;
+  SqlVersion choice_ = SqlVersion::k2000;
   RecordingHost host_;
 };
 
@@ -448,21 +448,21 @@ TEST_F(StorageTest, VersionWordSelectsTheVersion) {
   struct Case {
     int pages;  // 9 pages: no page 9, so the word stays 539
     uint16_t word;
-    VersionChoice before;
+    SqlVersion before;
     uint16_t expectedWord;
-    VersionChoice expected;
+    SqlVersion expected;
   };
   const Case cases[] = {
-      {10, 515, VersionChoice::Sql2008, 515, VersionChoice::Sql2000},
-      {10, 539, VersionChoice::Sql2005, 539, VersionChoice::Sql2000},
-      {10, 611, VersionChoice::Sql2000, 611, VersionChoice::Sql2005},
-      {10, 643, VersionChoice::Sql2000, 643, VersionChoice::Sql2008},
-      {10, 655, VersionChoice::Sql2000, 655, VersionChoice::Sql2008},
-      {10, 661, VersionChoice::Sql2005, 661, VersionChoice::Sql2008},
-      {10, 612, VersionChoice::Sql2000, 612, VersionChoice::Sql2000},
-      {10, 612, VersionChoice::Sql2005, 612, VersionChoice::Sql2005},
-      {10, 0, VersionChoice::Sql2008, 0, VersionChoice::Sql2008},
-      {9, 661, VersionChoice::Sql2008, 539, VersionChoice::Sql2000},
+      {10, 515, SqlVersion::k2008, 515, SqlVersion::k2000},
+      {10, 539, SqlVersion::k2005, 539, SqlVersion::k2000},
+      {10, 611, SqlVersion::k2000, 611, SqlVersion::k2005},
+      {10, 643, SqlVersion::k2000, 643, SqlVersion::k2008},
+      {10, 655, SqlVersion::k2000, 655, SqlVersion::k2008},
+      {10, 661, SqlVersion::k2005, 661, SqlVersion::k2008},
+      {10, 612, SqlVersion::k2000, 612, SqlVersion::k2000},
+      {10, 612, SqlVersion::k2005, 612, SqlVersion::k2005},
+      {10, 0, SqlVersion::k2008, 0, SqlVersion::k2008},
+      {9, 661, SqlVersion::k2008, 539, SqlVersion::k2000},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -474,7 +474,7 @@ TEST_F(StorageTest, VersionWordSelectsTheVersion) {
     std::string path = WriteFile(name, c.pages, 1, 100, {{9, boot}});
     DataFile file;
     ASSERT_TRUE(file.Open(path));
-    VersionChoice choice = c.before;
+    SqlVersion choice = c.before;
     EXPECT_EQ(DetectVersion(file, choice), c.expectedWord) << c.word;
     EXPECT_EQ(choice, c.expected) << c.word;
   }
@@ -487,14 +487,14 @@ TEST_F(StorageTest, MountSettlesSqlVersionAndAForcedVersionWins) {
   FileSet files;
   ASSERT_TRUE(Mount(files, primary));
   EXPECT_EQ(files.versionWord, 661);
-  EXPECT_EQ(choice_, VersionChoice::Sql2008);
-  EXPECT_EQ(shared_.SqlVersion, "SQL2008");
+  EXPECT_EQ(choice_, SqlVersion::k2008);
+  EXPECT_EQ(shared_.SqlVersion, SqlVersion::k2008);
 
-  MountRequest forced{primary, {}, false, VersionChoice::Sql2005};
+  MountRequest forced{primary, {}, false, SqlVersion::k2005};
   ASSERT_TRUE(MountFileSet(forced, files, choice_, shared_, messages_, host_));
   EXPECT_EQ(files.versionWord, 661);
-  EXPECT_EQ(choice_, VersionChoice::Sql2005);
-  EXPECT_EQ(shared_.SqlVersion, "SQL2005");
+  EXPECT_EQ(choice_, SqlVersion::k2005);
+  EXPECT_EQ(shared_.SqlVersion, SqlVersion::k2005);
 }
 
 TEST_F(StorageTest, ProgressEndsAtHundredForEachFile) {
@@ -506,7 +506,7 @@ TEST_F(StorageTest, ProgressEndsAtHundredForEachFile) {
   std::string primary = WriteFile("p.mdf", 10, 1);
   std::string second = WriteFile("p.ndf", 10, 3);
   FileSet files;
-  MountRequest request{primary, {second}, false, std::nullopt};
+  MountRequest request{primary, {second}, false, SqlVersion::kUnknown};
   ASSERT_TRUE(MountFileSet(request, files, choice_, shared_, messages_, progress));
   // The gauge starts from 0 for each file and ends at 100 for each.
   std::vector<int> lastOfFile;

@@ -72,7 +72,7 @@ class ScannedFile {
   ~ScannedFile() { std::filesystem::remove_all(traceDir_); }
 
   bool complete() const { return complete_; }
-  const std::string& version() const { return shared_.SqlVersion; }
+  SqlVersion version() const { return shared_.SqlVersion; }
   CatalogStore& store() { return store_; }
 
   std::vector<std::string> UserTables() const {
@@ -109,7 +109,7 @@ class ScannedFile {
   int64_t StoredRowCount(const std::string& name) {
     const auto match = FindObjectByName(store_, version(), name);
     int64_t sum = 0;
-    if (version() == "SQL2005") {
+    if (version() == SqlVersion::k2005) {
       for (const RowsetRow2005& r : store_.RowsetRows2005) {
         if (match && r.idmajor == match->id && (r.idminor == 0 || r.idminor == 1)) sum += r.rcrows;
       }
@@ -127,7 +127,7 @@ class ScannedFile {
   TraceLog trace_;
   MessageTables messages_;
   FileSet files_;
-  VersionChoice choice_ = VersionChoice::Sql2000;
+  SqlVersion choice_ = SqlVersion::k2000;
   SharedValues shared_;
   CatalogStore store_;
   ColumnDescriptors columns_;
@@ -347,7 +347,7 @@ TEST(TableReadFixturesTest, RowCountsOfEveryTableMatchTheScripts) {
     // Every user table, those without a script too (Northwind's two demo
     // tables are empty; pubs-2005-a holds three tables of its owner): as many
     // rows as the catalog itself counts for the table.
-    if (file.version() != "SQL2000") {
+    if (file.version() != SqlVersion::k2000) {
       for (const std::string& table : file.UserTables()) {
         EXPECT_EQ(int64_t(file.Read(table).rows.size()), file.StoredRowCount(table)) << table;
       }

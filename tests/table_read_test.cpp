@@ -334,7 +334,7 @@ class BuiltTable : public ::testing::Test {
     std::vector<int> rowsPerPage;
   };
 
-  void Mount(const std::vector<DataPages>& tables, VersionChoice version) {
+  void Mount(const std::vector<DataPages>& tables, SqlVersion version) {
     const std::string path = (dir_ / "t.mdf").string();
     std::ofstream out(path, std::ios::binary);
     const PageBuffer empty{};
@@ -401,7 +401,7 @@ class BuiltTable : public ::testing::Test {
   std::filesystem::path dir_;
   MessageTables messages_;
   FileSet files_;
-  VersionChoice choice_ = VersionChoice::Sql2000;
+  SqlVersion choice_ = SqlVersion::k2000;
   SharedValues shared_;
   CatalogStore store_;
   ColumnDescriptors columns_;
@@ -421,7 +421,7 @@ TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
   pages.push_back(90);   // 4990
   pages.push_back(40);   // 5030: the first grid page ends here
   for (int i = 0; i < 100; ++i) pages.push_back(50);
-  Mount({{77, 0, pages}}, VersionChoice::Sql2000);
+  Mount({{77, 0, pages}}, SqlVersion::k2000);
   AddIntColumn(77);
   shared_.CommandContext = CommandKind::kNone;
   shared_.RecoveryMode = GridContent::kDroppedTable;
@@ -454,7 +454,7 @@ TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
 }
 
 TEST_F(BuiltTable, TypeRuleAndGivenIdUnder2000) {
-  Mount({{77, 0, {3}}, {117, 0, {2}}}, VersionChoice::Sql2000);
+  Mount({{77, 0, {3}}, {117, 0, {2}}}, SqlVersion::k2000);
   AddIntColumn(77);
   TableDataRequest request;
   request.objectId = 77;
@@ -478,13 +478,13 @@ TEST_F(BuiltTable, TypeRuleAndGivenIdUnder2000) {
 TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
   // Three partitions of object 500 (index id 1), plus a nonclustered index
   // (index id 2) whose unit must not be read by the whole-table read.
-  Mount({{1001, 256, {2}}, {1002, 256, {3}}, {1003, 256, {4}}, {1004, 256, {5}}}, VersionChoice::Sql2005);
+  Mount({{1001, 256, {2}}, {1002, 256, {3}}, {1003, 256, {4}}, {1004, 256, {5}}}, SqlVersion::k2005);
   AddIntColumn(500);
   AddRowset2005(9002, 500, 1, 1002, 256);
   AddRowset2005(9004, 500, 2, 1004, 256);
   AddRowset2005(9001, 500, 1, 1001, 256);
   AddRowset2005(9003, 500, 1, 1003, 256);
-  ASSERT_EQ(shared_.SqlVersion, "SQL2005");
+  ASSERT_EQ(shared_.SqlVersion, SqlVersion::k2005);
   TableDataRequest request;
   request.objectType = "U ";
   request.objectId = 500;
@@ -547,7 +547,7 @@ TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
 }
 
 TEST_F(BuiltTable, TableWithoutRowsetsIsResetAndNotRead) {
-  Mount({{1001, 256, {2}}}, VersionChoice::Sql2008);
+  Mount({{1001, 256, {2}}}, SqlVersion::k2008);
   AddIntColumn(600);
   TableDataRequest request;
   request.objectType = "U ";
@@ -557,7 +557,7 @@ TEST_F(BuiltTable, TableWithoutRowsetsIsResetAndNotRead) {
   EXPECT_EQ(result.outcome, TableDataOutcome::kNoRowsets);
   EXPECT_EQ(grid_.resets, 1);
   EXPECT_EQ(shared_.CommandContext, CommandKind::kNone);
-  EXPECT_EQ(PartitionCaptions("SQL2008", 2), (std::vector<std::string>{"partion:1", "partion:2"}));
+  EXPECT_EQ(PartitionCaptions(SqlVersion::k2008, 2), (std::vector<std::string>{"partion:1", "partion:2"}));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ size_t IndexOf(const ColumnDescriptors& columns, std::string_view name) {
 // The descriptors of object `id` from the file's column rows (object 3).
 ColumnDescriptors ColumnsOf(Mounted& db, int32_t id) {
   ColumnDescriptors schema;
-  EXPECT_TRUE(BuiltInSchemaDescriptors("SQL2000", 3, schema));
+  EXPECT_TRUE(BuiltInSchemaDescriptors(SqlVersion::k2000, 3, schema));
   ColumnDescriptors out;
   for (const RowValues& row : db.Rows(3, schema)) {
     auto number = [&](std::string_view name) { return ParseCatalogInt(row[IndexOf(schema, name)]); };
@@ -149,7 +149,7 @@ TEST(ValueDecoderFixtures, NorthwindOrderLinesOf2005ReadAsTheirScript) {
   KELVARO_REQUIRE_FIXTURE(path, "northwind-2005/NORTHWND.MDF");
   Mounted db(path);
   ASSERT_TRUE(db.mounted());
-  ASSERT_EQ(db.version(), "SQL2005");
+  ASSERT_EQ(db.version(), SqlVersion::k2005);
 
   // CREATE TABLE "Order Details" (OrderID int, ProductID int, UnitPrice
   // money, Quantity smallint, Discount real), all NOT NULL.

@@ -212,24 +212,26 @@ void TForm1::BitBtn2Click() {
   dialogs_.Message(Msg(34), Msg(34) + cr + Msg(56) + cr + Msg(57));
 }
 
-void TForm1::CheckVersionButton(VersionChoice choice) {
+void TForm1::CheckVersionButton(SqlVersion choice) {
   switch (choice) {
-    case VersionChoice::Sql2000:
+    case SqlVersion::k2000:
       RadioButton1->setChecked(true);
       break;
-    case VersionChoice::Sql2005:
+    case SqlVersion::k2005:
       RadioButton2->setChecked(true);
       break;
-    case VersionChoice::Sql2008:
+    case SqlVersion::k2008:
       RadioButton3->setChecked(true);
+      break;
+    case SqlVersion::kUnknown:
       break;
   }
 }
 
-VersionChoice TForm1::CheckedVersion() const {
-  if (RadioButton2->isChecked()) return VersionChoice::Sql2005;
-  if (RadioButton3->isChecked()) return VersionChoice::Sql2008;
-  return VersionChoice::Sql2000;
+SqlVersion TForm1::CheckedVersion() const {
+  if (RadioButton2->isChecked()) return SqlVersion::k2005;
+  if (RadioButton3->isChecked()) return SqlVersion::k2008;
+  return SqlVersion::k2000;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

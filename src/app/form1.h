@@ -76,9 +76,9 @@ class TForm1 : public QWidget {
 
   // The version buttons: preselected from a version word after the primary
   // file is opened (an unknown word keeps the checked button), and read when
-  // a scan settles SqlVersion.
-  void CheckVersionButton(VersionChoice choice);
-  VersionChoice CheckedVersion() const;
+  // a scan settles SqlVersion. kUnknown leaves the buttons as they are.
+  void CheckVersionButton(SqlVersion choice);
+  SqlVersion CheckedVersion() const;
 
   // Command handlers (run them through RunCommand, or from another command).
   void BitBtn1Click();   // open the primary data file

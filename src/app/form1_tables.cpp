@@ -51,7 +51,7 @@ void TForm1::Button2Click() {
   request.objectType = ToSystem(Edit3->text());
   request.objectId = StrToInt(ToSystem(Edit4->text()));
   request.givenIdOn = CheckBox2->isChecked();
-  const bool newer = state_.shared.SqlVersion == "SQL2005" || state_.shared.SqlVersion == "SQL2008";
+  const bool newer = state_.shared.SqlVersion == SqlVersion::k2005 || state_.shared.SqlVersion == SqlVersion::k2008;
   // edit5/Edit6 are read only where the read takes its pages from them.
   if (request.givenIdOn || (newer && KeepsStructure(state_.shared.CommandContext))) {
     request.givenObjectPart = StrToInt(ToSystem(edit5->text()));
@@ -94,7 +94,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::Button4Click() {
-  const bool is2000 = state_.shared.SqlVersion == "SQL2000";
+  const bool is2000 = state_.shared.SqlVersion == SqlVersion::k2000;
   const int32_t key = StrToInt(ToSystem(is2000 ? Edit4->text() : edit5->text()));
   ReadSkipOptions();
   BeginDamageReport();

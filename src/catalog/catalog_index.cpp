@@ -9,14 +9,14 @@ struct RowsetView {
   int32_t idminor;
 };
 
-std::size_t RowsetSize(const CatalogStore& store, std::string_view sqlVersion) {
-  if (sqlVersion == "SQL2005") return store.RowsetRows2005.size();
-  if (sqlVersion == "SQL2008") return store.RowsetRows2008.size();
+std::size_t RowsetSize(const CatalogStore& store, SqlVersion sqlVersion) {
+  if (sqlVersion == SqlVersion::k2005) return store.RowsetRows2005.size();
+  if (sqlVersion == SqlVersion::k2008) return store.RowsetRows2008.size();
   return 0;
 }
 
-RowsetView RowsetAt(const CatalogStore& store, std::string_view sqlVersion, std::size_t i) {
-  if (sqlVersion == "SQL2005") {
+RowsetView RowsetAt(const CatalogStore& store, SqlVersion sqlVersion, std::size_t i) {
+  if (sqlVersion == SqlVersion::k2005) {
     const RowsetRow2005& r = store.RowsetRows2005[i];
     return {r.rowsetid, r.idmajor, r.idminor};
   }
@@ -24,13 +24,13 @@ RowsetView RowsetAt(const CatalogStore& store, std::string_view sqlVersion, std:
   return {r.rowsetid, r.idmajor, r.idminor};
 }
 
-const std::vector<AllocUnitRow>* AllocUnitsOf(const CatalogStore& store, std::string_view sqlVersion) {
-  if (sqlVersion == "SQL2005") return &store.AllocUnitRows2005;
-  if (sqlVersion == "SQL2008") return &store.AllocUnitRows2008;
+const std::vector<AllocUnitRow>* AllocUnitsOf(const CatalogStore& store, SqlVersion sqlVersion) {
+  if (sqlVersion == SqlVersion::k2005) return &store.AllocUnitRows2005;
+  if (sqlVersion == SqlVersion::k2008) return &store.AllocUnitRows2008;
   return nullptr;
 }
 
-std::size_t AllocUnitSize(const CatalogStore& store, std::string_view sqlVersion) {
+std::size_t AllocUnitSize(const CatalogStore& store, SqlVersion sqlVersion) {
   const std::vector<AllocUnitRow>* units = AllocUnitsOf(store, sqlVersion);
   return units == nullptr ? 0 : units->size();
 }
@@ -43,7 +43,7 @@ std::size_t CatalogIndex::PairKeyHash::operator()(const PairKey& k) const {
   return static_cast<std::size_t>(h);
 }
 
-CatalogIndex::CatalogIndex(const CatalogStore& store, std::string_view sqlVersion)
+CatalogIndex::CatalogIndex(const CatalogStore& store, SqlVersion sqlVersion)
     : store_(store), sqlVersion_(sqlVersion) {
   rowsetSize_ = RowsetSize(store, sqlVersion_);
   // Base rowset per object: the lowest index id below the bound, the first
@@ -84,7 +84,7 @@ CatalogIndex::CatalogIndex(const CatalogStore& store, std::string_view sqlVersio
   }
   objectSize_ = ObjectSize();
   for (std::size_t i = 0; i < objectSize_; ++i) {
-    const std::string& name = sqlVersion_ == "SQL2000" ? store.ObjectRows[i].name : store.SchObjRows[i].name;
+    const std::string& name = sqlVersion_ == SqlVersion::k2000 ? store.ObjectRows[i].name : store.SchObjRows[i].name;
     objectByName_[name] = i;
   }
 
@@ -100,8 +100,8 @@ bool CatalogIndex::RowsetsCurrent() const { return RowsetSize(store_, sqlVersion
 bool CatalogIndex::AllocUnitsCurrent() const { return AllocUnitSize(store_, sqlVersion_) == allocUnitSize_; }
 
 std::size_t CatalogIndex::ObjectSize() const {
-  if (sqlVersion_ == "SQL2000") return store_.ObjectRows.size();
-  if (sqlVersion_ == "SQL2005" || sqlVersion_ == "SQL2008") return store_.SchObjRows.size();
+  if (sqlVersion_ == SqlVersion::k2000) return store_.ObjectRows.size();
+  if (sqlVersion_ == SqlVersion::k2005 || sqlVersion_ == SqlVersion::k2008) return store_.SchObjRows.size();
   return 0;
 }
 
@@ -109,7 +109,7 @@ std::optional<ObjectMatch> CatalogIndex::FindObjectByName(std::string_view name)
   if (ObjectSize() != objectSize_) return kelvaro::FindObjectByName(store_, sqlVersion_, name);
   const auto it = objectByName_.find(std::string(name));
   if (it == objectByName_.end()) return std::nullopt;
-  if (sqlVersion_ == "SQL2000") {
+  if (sqlVersion_ == SqlVersion::k2000) {
     const ObjectRow& o = store_.ObjectRows[it->second];
     return ObjectMatch{o.xtype, o.id};
   }

@@ -2,8 +2,8 @@
 // CatalogIndex: the catalog lookups in constant time, for loops that ask
 // once per column, per table or per page of a large catalog.
 //
-// Built once over a loaded CatalogStore and a layout ("SQL2005"/"SQL2008";
-// under any other text the rowset lookups find nothing). Every lookup gives
+// Built once over a loaded CatalogStore and a layout (2005/2008;
+// under any other version the rowset lookups find nothing). Every lookup gives
 // exactly the result of its linear counterpart in catalog_lookups.h, first
 // match in array order included. The index keeps a reference to the store
 // and remembers the size of each array it covers: when an array has since
@@ -27,7 +27,7 @@ namespace kelvaro {
 
 class CatalogIndex {
  public:
-  CatalogIndex(const CatalogStore& store, std::string_view sqlVersion);
+  CatalogIndex(const CatalogStore& store, SqlVersion sqlVersion);
 
   int64_t FindBaseRowset(int32_t objectId) const;
   // Appends the object's rowsets, ordered as ListObjectRowsets orders them.
@@ -54,7 +54,7 @@ class CatalogIndex {
   std::size_t ObjectSize() const;
 
   const CatalogStore& store_;
-  std::string sqlVersion_;
+  SqlVersion sqlVersion_;
   std::size_t rowsetSize_ = 0;
   std::size_t allocUnitSize_ = 0;
   std::size_t rowsetColumnSize_ = 0;

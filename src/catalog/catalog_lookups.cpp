@@ -8,23 +8,23 @@ namespace {
 
 // Runs `visit` over the rowset array of the layout, in array order.
 template <typename Visit>
-void ForEachRowset(const CatalogStore& store, std::string_view sqlVersion, Visit&& visit) {
-  if (sqlVersion == "SQL2005") {
+void ForEachRowset(const CatalogStore& store, SqlVersion sqlVersion, Visit&& visit) {
+  if (sqlVersion == SqlVersion::k2005) {
     for (const RowsetRow2005& r : store.RowsetRows2005) visit(r.rowsetid, r.idmajor, r.idminor);
-  } else if (sqlVersion == "SQL2008") {
+  } else if (sqlVersion == SqlVersion::k2008) {
     for (const RowsetRow2008& r : store.RowsetRows2008) visit(r.rowsetid, r.idmajor, r.idminor);
   }
 }
 
-const std::vector<AllocUnitRow>* AllocUnitsOf(const CatalogStore& store, std::string_view sqlVersion) {
-  if (sqlVersion == "SQL2005") return &store.AllocUnitRows2005;
-  if (sqlVersion == "SQL2008") return &store.AllocUnitRows2008;
+const std::vector<AllocUnitRow>* AllocUnitsOf(const CatalogStore& store, SqlVersion sqlVersion) {
+  if (sqlVersion == SqlVersion::k2005) return &store.AllocUnitRows2005;
+  if (sqlVersion == SqlVersion::k2008) return &store.AllocUnitRows2008;
   return nullptr;
 }
 
 }  // namespace
 
-int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId) {
+int64_t FindBaseRowset(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId) {
   int32_t best = kBaseRowsetIndexBound;
   int64_t result = 0;
   ForEachRowset(store, sqlVersion, [&](int64_t rowsetId, int32_t idmajor, int32_t idminor) {
@@ -81,7 +81,7 @@ void SelectionSortByKey(std::vector<int64_t>& ids, std::vector<int32_t>& keys) {
   }
 }
 
-void AppendObjectRowsets(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+void AppendObjectRowsets(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
                          std::vector<int64_t>& partitions) {
   std::vector<int64_t> ids;
   std::vector<int32_t> keys;
@@ -95,11 +95,11 @@ void AppendObjectRowsets(const CatalogStore& store, std::string_view sqlVersion,
   partitions.insert(partitions.end(), ids.begin(), ids.end());
 }
 
-void ListObjectRowsets(CatalogStore& store, std::string_view sqlVersion, int32_t objectId) {
+void ListObjectRowsets(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId) {
   AppendObjectRowsets(store, sqlVersion, objectId, store.PartitionList);
 }
 
-int64_t FindAllocUnit(const CatalogStore& store, std::string_view sqlVersion, int64_t rowsetId) {
+int64_t FindAllocUnit(const CatalogStore& store, SqlVersion sqlVersion, int64_t rowsetId) {
   const std::vector<AllocUnitRow>* units = AllocUnitsOf(store, sqlVersion);
   if (units == nullptr) return 0;
   // One pass: the lowest type in 1..10 wins, the first entry of it in array
@@ -123,14 +123,14 @@ AllocUnitParts SplitAllocUnitId(int64_t allocUnitId) {
   return parts;
 }
 
-std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, std::string_view sqlVersion,
+std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, SqlVersion sqlVersion,
                                             std::string_view name) {
   std::optional<ObjectMatch> match;
-  if (sqlVersion == "SQL2000") {
+  if (sqlVersion == SqlVersion::k2000) {
     for (const ObjectRow& o : store.ObjectRows) {
       if (o.name == name) match = ObjectMatch{o.xtype, o.id};
     }
-  } else if (sqlVersion == "SQL2005" || sqlVersion == "SQL2008") {
+  } else if (sqlVersion == SqlVersion::k2005 || sqlVersion == SqlVersion::k2008) {
     for (const SchObjRow& o : store.SchObjRows) {
       if (o.name == name) match = ObjectMatch{o.type, o.id};
     }
@@ -138,9 +138,13 @@ std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, std::stri
   return match;
 }
 
-std::optional<ObjectMatch> ObjectTableOf(std::string_view sqlVersion) {
-  if (sqlVersion == "SQL2000") return ObjectMatch{"S", 1};
-  if (sqlVersion == "SQL2005" || sqlVersion == "SQL2008") return ObjectMatch{"S", 34};
+std::optional<ObjectMatch> ObjectTableOf(SqlVersion sqlVersion) {
+  switch (sqlVersion) {
+    case SqlVersion::k2000: return ObjectMatch{"S", 1};
+    case SqlVersion::k2005:
+    case SqlVersion::k2008: return ObjectMatch{"S", 34};
+    case SqlVersion::kUnknown: break;
+  }
   return std::nullopt;
 }
 

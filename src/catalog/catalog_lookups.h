@@ -9,8 +9,8 @@
 // the first match decides unless a function says otherwise. Values are
 // compared as stored (-10 included). A lookup that finds nothing returns 0
 // (or null / nullopt); callers treat rowset or allocation unit 0 as one that
-// matches no page. Under a layout that has no rowsets ("SQL2000", or an
-// unknown version text) the rowset lookups find nothing.
+// matches no page. Under a layout that has no rowsets (2000, or an
+// unknown version) the rowset lookups find nothing.
 //
 // For repeated lookups over a large catalog see CatalogIndex
 // (catalog_index.h), which gives identical results in constant time.
@@ -36,7 +36,7 @@ inline constexpr int32_t kLastAllocUnitType = 10;
 // below 1000, the one with the lowest idminor; on equal idminor the first in
 // array order. So the heap (index id 0) or else the clustered index (1).
 // 0 when none qualifies.
-int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
+int64_t FindBaseRowset(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
 
 // Appends the rowset ids of every rowset whose idmajor is `objectId` to
 // `store.PartitionList`, then orders the appended ids by index id (idminor)
@@ -46,15 +46,15 @@ int64_t FindBaseRowset(const CatalogStore& store, std::string_view sqlVersion, i
 // table) is the one it produces; the data commands number partitions in it.
 // Elements already in the list before the call are left where they are.
 // Cost: one walk of the rowset array, then O(k log k) for the k rowsets found.
-void ListObjectRowsets(CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
+void ListObjectRowsets(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
 // The same, appending to `partitions` instead of store.PartitionList.
-void AppendObjectRowsets(const CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+void AppendObjectRowsets(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
                          std::vector<int64_t>& partitions);
 
 // The allocation unit whose pages hold a rowset's rows: the first unit owned
 // by `rowsetId` of type 1; failing that the first of type 2, then 3, and so
 // on up to 10. 0 when the rowset owns no unit of a type 1 to 10.
-int64_t FindAllocUnit(const CatalogStore& store, std::string_view sqlVersion, int64_t rowsetId);
+int64_t FindAllocUnit(const CatalogStore& store, SqlVersion sqlVersion, int64_t rowsetId);
 
 // The two numbers under which the pages of an allocation unit carry it in
 // their headers: the object id (4 bytes at header offset 24) and the index
@@ -72,20 +72,20 @@ struct ObjectMatch {
   std::string type;  // object type text as stored, e.g. "U "
   int32_t id = 0;
 };
-// Looks an object up by name: "SQL2000" walks ObjectRows (type = xtype),
-// "SQL2005"/"SQL2008" walk SchObjRows (type = type). Names are compared
+// Looks an object up by name: 2000 walks ObjectRows (type = xtype),
+// 2005/2008 walk SchObjRows (type = type). Names are compared
 // exactly (case matters, no trimming); every entry is visited and the LAST
 // equal one wins, so of two objects with one name the one stored later is
 // chosen. nullopt when none is equal (or the version is unknown).
-std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, std::string_view sqlVersion,
+std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, SqlVersion sqlVersion,
                                             std::string_view name);
 
 // The system table that holds the objects of the layout, read under the tree's
-// root "sysobjects": object 1 (sysobjects) of "SQL2000", the base table
-// sysschobjs (id 34) of "SQL2005"/"SQL2008", both of type "S"; its columns
+// root "sysobjects": object 1 (sysobjects) under 2000, the base table
+// sysschobjs (id 34) under 2005/2008, both of type "S"; its columns
 // are the built-in ones the catalog scan reads it with. nullopt for an
 // unknown version.
-std::optional<ObjectMatch> ObjectTableOf(std::string_view sqlVersion);
+std::optional<ObjectMatch> ObjectTableOf(SqlVersion sqlVersion);
 
 // First-match joins of the 2005/2008 column conversion; null when nothing
 // matches. Each returns the first entry, in array order, with both keys.

@@ -6,13 +6,14 @@
 //     the primary file's version word or the forced version, fill the page
 //     directory (with the PFS allocation flags when free pages are skipped).
 //     A file that cannot be opened ends the scan (message 23 was shown).
-//  2. With the catalog mode on, load the system tables of the version, in
-//     this order, each into its emptied catalog array:
-//       "SQL2000": 3 (column rows), 1 (object rows)
-//       "SQL2005": 41/1, 13/0, 5/0, 4/0, then the column conversion,
-//                  34/1, 7/0, then ObjectRows from the schema objects
-//       "SQL2008": 41/1, 3/0, 5/0, then the column conversion,
-//                  34/1, 7/0, then ObjectRows from the schema objects
+//  2. With the catalog mode on, load the system tables of the version's
+//     list (record/system_tables.h), in its order, each into its emptied
+//     catalog array:
+//       2000: 3 (column rows), 1 (object rows), by object id
+//       2005: 41/1, 13/0, 5/0, 4/0, then the column conversion,
+//             34/1, 7/0, then ObjectRows from the schema objects
+//       2008: 41/1, 3/0, 5/0, then the column conversion,
+//             34/1, 7/0, then ObjectRows from the schema objects
 //     (object id / index part of the allocation unit read). Each table is
 //     described by BuildColumnDescriptors (built in, or from the column rows
 //     read before it) and read by a page run with no row limit. A table whose
@@ -34,7 +35,6 @@
 // scan ends there, the catalog mode still on).
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,13 +57,13 @@ struct CatalogScanRequest {
   std::string primaryPath;
   std::vector<std::string> secondaryPaths;  // in the order added
   PageRunOptions pages;                     // free pages, start from page
-  std::optional<VersionChoice> forcedVersion;  // stands for the version buttons
+  SqlVersion forcedVersion = SqlVersion::kUnknown;  // overrides the version word; kUnknown: none
 };
 
 // The program records the scan reads and fills; the caller owns them all.
 struct CatalogScanContext {
   FileSet& files;
-  VersionChoice& versionChoice;
+  SqlVersion& versionChoice;     // the version buttons' choice (see storage/version.h)
   SharedValues& shared;            // SqlVersion set, CatalogMode on during the scan, off after
   CatalogStore& store;
   ColumnDescriptors& columns;      // the descriptors of the last table read

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/number_forms.h"
+#include "record/system_tables.h"
 
 namespace kelvaro {
 namespace {
@@ -236,95 +237,64 @@ void StoreByName(std::vector<Row>& rows, const std::array<NamedField<Row>, N>& f
   }
 }
 
-enum class Layout { kNone, k2000, k2005, k2008 };
-
-Layout LayoutOf(std::string_view sqlVersion) {
-  if (sqlVersion == "SQL2000") return Layout::k2000;
-  if (sqlVersion == "SQL2005") return Layout::k2005;
-  if (sqlVersion == "SQL2008") return Layout::k2008;
-  return Layout::kNone;
-}
-
 }  // namespace
 
-bool IsCatalogObject(std::string_view sqlVersion, int32_t objectId) {
-  switch (LayoutOf(sqlVersion)) {
-    case Layout::k2000:
-      return objectId == 1 || objectId == 3;
-    case Layout::k2005:
-      return objectId == 41 || objectId == 13 || objectId == 5 || objectId == 34 || objectId == 7 ||
-             objectId == 4;
-    case Layout::k2008:
-      return objectId == 41 || objectId == 3 || objectId == 5 || objectId == 34 || objectId == 7;
-    case Layout::kNone:
-      break;
-  }
-  return false;
-}
-
-bool StoreCatalogRow(CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+bool StoreCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
                      const ColumnDescriptors& columns, const RowValues& values) {
+  const SystemTable* table = FindSystemTable(sqlVersion, objectId);
+  if (table == nullptr) return false;
   const RowReader row(values);
-  switch (LayoutOf(sqlVersion)) {
-    case Layout::k2000:
-      switch (objectId) {
-        case 3: StoreColumnRow(store, row); return true;
-        case 1: StoreByName(store.ObjectRows, kObjectFields, columns, values); return true;
-        default: return false;
-      }
-    case Layout::k2005:
-      switch (objectId) {
-        case 41: StoreColParRow(store, row); return true;
-        case 13: StoreHobtColumnRow(store, row); return true;
-        case 5: StoreRowsetRow2005(store, row); return true;
-        case 4: StoreRowsetColumnRow(store, row); return true;
-        case 7: StoreAllocUnitRow(store.AllocUnitRows2005, row, false); return true;
-        case 34: StoreByName(store.SchObjRows, kSchObjFields, columns, values); return true;
-        default: return false;
-      }
-    case Layout::k2008:
-      switch (objectId) {
-        case 41: StoreColParRow(store, row); return true;
-        case 3: StoreRsColRow(store, row); return true;
-        case 5: StoreRowsetRow2008(store, row); return true;
-        case 7: StoreAllocUnitRow(store.AllocUnitRows2008, row, true); return true;
-        case 34: StoreByName(store.SchObjRows, kSchObjFields, columns, values); return true;
-        default: return false;
-      }
-    case Layout::kNone:
-      break;
+  switch (table->rows) {
+    case SystemTableRows::kColumnRows: StoreColumnRow(store, row); break;
+    case SystemTableRows::kObjectRows: StoreByName(store.ObjectRows, kObjectFields, columns, values); break;
+    case SystemTableRows::kColParRows: StoreColParRow(store, row); break;
+    case SystemTableRows::kHobtColumnRows: StoreHobtColumnRow(store, row); break;
+    case SystemTableRows::kRowsetRows2005: StoreRowsetRow2005(store, row); break;
+    case SystemTableRows::kRowsetColumnRows: StoreRowsetColumnRow(store, row); break;
+    case SystemTableRows::kAllocUnitRows2005: StoreAllocUnitRow(store.AllocUnitRows2005, row, false); break;
+    case SystemTableRows::kRsColRows: StoreRsColRow(store, row); break;
+    case SystemTableRows::kRowsetRows2008: StoreRowsetRow2008(store, row); break;
+    case SystemTableRows::kAllocUnitRows2008: StoreAllocUnitRow(store.AllocUnitRows2008, row, true); break;
+    case SystemTableRows::kSchObjRows: StoreByName(store.SchObjRows, kSchObjFields, columns, values); break;
   }
-  return false;
+  return true;
 }
 
-void ClearCatalogTable(CatalogStore& store, std::string_view sqlVersion, int32_t objectId) {
-  switch (LayoutOf(sqlVersion)) {
-    case Layout::k2000:
-      if (objectId == 3) store.ColumnRows.clear();
-      if (objectId == 1) store.ObjectRows.clear();
-      return;
-    case Layout::k2005:
-      switch (objectId) {
-        case 41: store.ColParRows.clear(); return;
-        case 13: store.HobtColumnRows.clear(); return;
-        case 5: store.RowsetRows2005.clear(); return;
-        case 4: store.RowsetColumnRows.clear(); return;
-        case 7: store.AllocUnitRows2005.clear(); return;
-        case 34: store.SchObjRows.clear(); return;
-        default: return;
-      }
-    case Layout::k2008:
-      switch (objectId) {
-        case 41: store.ColParRows.clear(); return;
-        case 3: store.RsColRows.clear(); return;
-        case 5: store.RowsetRows2008.clear(); return;
-        case 7: store.AllocUnitRows2008.clear(); return;
-        case 34: store.SchObjRows.clear(); return;
-        default: return;
-      }
-    case Layout::kNone:
-      return;
+void ClearCatalogTable(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId) {
+  const SystemTable* table = FindSystemTable(sqlVersion, objectId);
+  if (table == nullptr) return;
+  switch (table->rows) {
+    case SystemTableRows::kColumnRows: store.ColumnRows.clear(); return;
+    case SystemTableRows::kObjectRows: store.ObjectRows.clear(); return;
+    case SystemTableRows::kColParRows: store.ColParRows.clear(); return;
+    case SystemTableRows::kHobtColumnRows: store.HobtColumnRows.clear(); return;
+    case SystemTableRows::kRowsetRows2005: store.RowsetRows2005.clear(); return;
+    case SystemTableRows::kRowsetColumnRows: store.RowsetColumnRows.clear(); return;
+    case SystemTableRows::kAllocUnitRows2005: store.AllocUnitRows2005.clear(); return;
+    case SystemTableRows::kRsColRows: store.RsColRows.clear(); return;
+    case SystemTableRows::kRowsetRows2008: store.RowsetRows2008.clear(); return;
+    case SystemTableRows::kAllocUnitRows2008: store.AllocUnitRows2008.clear(); return;
+    case SystemTableRows::kSchObjRows: store.SchObjRows.clear(); return;
   }
+}
+
+int32_t CatalogTableSize(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId) {
+  const SystemTable* table = FindSystemTable(sqlVersion, objectId);
+  if (table == nullptr) return 0;
+  switch (table->rows) {
+    case SystemTableRows::kColumnRows: return store.ColumnRowCount();
+    case SystemTableRows::kObjectRows: return static_cast<int32_t>(store.ObjectRows.size());
+    case SystemTableRows::kColParRows: return store.ColParCount();
+    case SystemTableRows::kHobtColumnRows: return store.HobtColumnCount();
+    case SystemTableRows::kRowsetRows2005: return store.RowsetCount2005();
+    case SystemTableRows::kRowsetColumnRows: return store.RowsetColumnCount();
+    case SystemTableRows::kAllocUnitRows2005: return store.AllocUnitCount2005();
+    case SystemTableRows::kRsColRows: return store.RsColCount();
+    case SystemTableRows::kRowsetRows2008: return store.RowsetCount2008();
+    case SystemTableRows::kAllocUnitRows2008: return store.AllocUnitCount2008();
+    case SystemTableRows::kSchObjRows: return store.SchObjCount();
+  }
+  return 0;
 }
 
 void CatalogStoreSink::StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns,

@@ -21,16 +21,17 @@
 //
 // Two arrays are the catalog the rest of the program reads: ColumnRows (one
 // ColumnDescriptor per column of every object) and ObjectRows (one record per
-// object). Under "SQL2000" both are filled here from objects 3 and 1; under
-// "SQL2005" / "SQL2008" the catalog scan derives them from the raw arrays.
+// object). Under 2000 both are filled here from objects 3 and 1; under
+// 2005/2008 the catalog scan derives them from the raw arrays.
 //
-// Which object ids are stored, per layout:
-//   "SQL2000"  3 -> ColumnRows, 1 -> ObjectRows (by column name)
-//   "SQL2005"  41 -> ColParRows, 13 -> HobtColumnRows, 5 -> RowsetRows2005,
-//              4 -> RowsetColumnRows, 7 -> AllocUnitRows2005,
-//              34 -> SchObjRows (by column name)
-//   "SQL2008"  41 -> ColParRows, 3 -> RsColRows, 5 -> RowsetRows2008,
-//              7 -> AllocUnitRows2008, 34 -> SchObjRows (by column name)
+// Which object ids are stored, and into which array, is the version's
+// system-table list (record/system_tables.h, SystemTableRows):
+//   2000  3 -> ColumnRows, 1 -> ObjectRows (by column name)
+//   2005  41 -> ColParRows, 13 -> HobtColumnRows, 5 -> RowsetRows2005,
+//         4 -> RowsetColumnRows, 7 -> AllocUnitRows2005,
+//         34 -> SchObjRows (by column name)
+//   2008  41 -> ColParRows, 3 -> RsColRows, 5 -> RowsetRows2008,
+//         7 -> AllocUnitRows2008, 34 -> SchObjRows (by column name)
 // Positional arrays take field p from the p-th text of the row; a row shorter
 // than an array's highest position reads "<NULL>" (so -10) for what is
 // missing. By-name arrays match each column's trimmed descriptor name.
@@ -50,8 +51,8 @@ namespace kelvaro {
 // Texts kept in catalog records are cut to this many characters.
 inline constexpr std::size_t kCatalogTextLimit = 255;
 
-// One object (object 1 under "SQL2000", filled by column name; under
-// "SQL2005"/"SQL2008" the scan copies name, id, xtype and crdate from
+// One object (object 1 under 2000, filled by column name; under
+// 2005/2008 the scan copies name, id, xtype and crdate from
 // SchObjRows). Readers use name, id and xtype; the rest is carried.
 struct ObjectRow {
   std::string name;
@@ -67,7 +68,7 @@ struct ObjectRow {
   int32_t ftcatid = 0;
 };
 
-// Column parameter row (object 41, "SQL2005" and "SQL2008"), positions 0-15.
+// Column parameter row (object 41, 2005 and 2008), positions 0-15.
 struct ColParRow {
   int32_t id = 0;  // object id
   int32_t number = 0;
@@ -87,7 +88,7 @@ struct ColParRow {
   std::string idtval;
 };
 
-// Hobt column row (object 13, "SQL2005"), positions 0-14.
+// Hobt column row (object 13, 2005), positions 0-14.
 struct HobtColumnRow {
   int64_t hobtid = 0;
   int32_t hobtcolumnid = 0;
@@ -106,7 +107,7 @@ struct HobtColumnRow {
   int32_t nullbitint = 0;
 };
 
-// Rowset row (object 5, "SQL2005"), positions 0-7. idmajor is the object id,
+// Rowset row (object 5, 2005), positions 0-7. idmajor is the object id,
 // idminor the index id.
 struct RowsetRow2005 {
   int64_t rowsetid = 0;
@@ -119,7 +120,7 @@ struct RowsetRow2005 {
   int64_t rcrows = 0;
 };
 
-// Rowset row (object 5, "SQL2008"): positions 0-7 as under "SQL2005", then
+// Rowset row (object 5, 2008): positions 0-7 as under 2005, then
 // 8-12 int32, 13-14 text, 15 int32. Positions 8-15 are carried, never read;
 // their kinds are the record's, not those of the columns at these positions.
 struct RowsetRow2008 {
@@ -141,7 +142,7 @@ struct RowsetRow2008 {
   int32_t rsguid = 0;      // position 15
 };
 
-// Rowset column row (object 4, "SQL2005"), positions 0-5.
+// Rowset column row (object 4, 2005), positions 0-5.
 struct RowsetColumnRow {
   int64_t rowsetid = 0;
   int32_t rowsetcolid = 0;
@@ -151,7 +152,7 @@ struct RowsetColumnRow {
   int32_t maxinrowlen = 0;
 };
 
-// Rowset column row (object 3, "SQL2008"), positions 0-13.
+// Rowset column row (object 3, 2008), positions 0-13.
 struct RsColRow {
   int64_t rsid = 0;
   int32_t rscolid = 0;
@@ -169,8 +170,8 @@ struct RsColRow {
   int32_t dbfragid = 0;
 };
 
-// Allocation-unit row (object 7): positions 0-10 under "SQL2005", 0-11
-// under "SQL2008" (dbfragid). Readers use auid, type and ownerid only. The
+// Allocation-unit row (object 7): positions 0-10 under 2005, 0-11
+// under 2008 (dbfragid). Readers use auid, type and ownerid only. The
 // descriptors of object 7 come from the database's own column rows, so a
 // row may be shorter than 11/12 values; missing positions read -10 / "<NULL>".
 struct AllocUnitRow {
@@ -185,10 +186,10 @@ struct AllocUnitRow {
   int64_t pcused = 0;      // 8
   int64_t pcdata = 0;      // 9
   int64_t pcreserved = 0;  // 10
-  int32_t dbfragid = 0;    // 11, "SQL2008" only (0 under "SQL2005")
+  int32_t dbfragid = 0;    // 11, 2008 only (0 under 2005)
 };
 
-// Schema object row (object 34, "SQL2005" and "SQL2008"), filled by column
+// Schema object row (object 34, 2005 and 2008), filled by column
 // name. Readers use id, name, type and created.
 struct SchObjRow {
   int32_t id = 0;
@@ -243,23 +244,21 @@ struct CatalogStore {
   }
 };
 
-// True when `objectId` is a catalog system table that the store keeps under
-// `sqlVersion` ("SQL2000": 1, 3; "SQL2005": 41, 13, 5, 34, 7, 4; "SQL2008":
-// 41, 3, 5, 34, 7). The page parser routes exactly these rows here while
-// the catalog mode is on.
-bool IsCatalogObject(std::string_view sqlVersion, int32_t objectId);
-
 // Stores one decoded system-table row. `values` holds one text per entry of
 // `columns` (the descriptors the parser used), "<NULL>" for a NULL. Returns
 // true when the row was stored, false when `objectId` is no system table of
 // `sqlVersion` (nothing is stored then). Never throws on bad texts.
-bool StoreCatalogRow(CatalogStore& store, std::string_view sqlVersion, int32_t objectId,
+bool StoreCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
                      const ColumnDescriptors& columns, const RowValues& values);
 
 // Empties the array that StoreCatalogRow fills for `objectId` under
 // `sqlVersion` (sets its counter to 0); does nothing for other ids. The
 // catalog scan calls it before it loads each system table.
-void ClearCatalogTable(CatalogStore& store, std::string_view sqlVersion, int32_t objectId);
+void ClearCatalogTable(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
+
+// Entries in the array that StoreCatalogRow fills for `objectId` under
+// `sqlVersion`; 0 for other ids.
+int32_t CatalogTableSize(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
 
 // Receiver of the page parser for the catalog scan: catalog rows go into the
 // store under the layout that `shared.SqlVersion` names at the time of each

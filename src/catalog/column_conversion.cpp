@@ -18,9 +18,9 @@ void SortColumnRows(ColumnDescriptors& columnRows) {
   });
 }
 
-void ConvertColumnRows(CatalogStore& store, std::string_view sqlVersion) {
-  const bool is2005 = sqlVersion == "SQL2005";
-  const bool is2008 = sqlVersion == "SQL2008";
+void ConvertColumnRows(CatalogStore& store, SqlVersion sqlVersion) {
+  const bool is2005 = sqlVersion == SqlVersion::k2005;
+  const bool is2008 = sqlVersion == SqlVersion::k2008;
   if (!is2005 && !is2008) return;
   const CatalogIndex index(store, sqlVersion);
 

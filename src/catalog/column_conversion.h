@@ -7,10 +7,10 @@
 // precision, scale and colid from its column parameter row, the status into
 // both typestat and colstat, utype into xusertype; where the column lies in
 // a record comes from the base rowset of its object (FindBaseRowset):
-//   "SQL2005": rowset column row (rowsetid, rowsetcolid = colid) gives the
+//   2005: rowset column row (rowsetid, rowsetcolid = colid) gives the
 //     hobt column id; hobt column row (hobtid = rowset, hobtcolumnid) gives
 //     xoffset = offsetleaf, bitpos = bitposleaf, colorder = nullbitleaf.
-//   "SQL2008": rowset column row (rsid = rowset, rscolid = colid) gives
+//   2008: rowset column row (rsid = rowset, rscolid = colid) gives
 //     xoffset = low 16 bits of offset and colorder = low 16 bits of nullbit
 //     (both signed 16-bit; the high half of nullbit holds a second number for
 //     the keys of a non-unique clustered index), bitpos = bitpos.
@@ -33,9 +33,9 @@
 
 namespace kelvaro {
 
-// Builds ColumnRows from ColParRows under "SQL2005" or "SQL2008" (any
-// other text leaves the store unchanged).
-void ConvertColumnRows(CatalogStore& store, std::string_view sqlVersion);
+// Builds ColumnRows from ColParRows under 2005 or 2008 (any
+// other version leaves the store unchanged).
+void ConvertColumnRows(CatalogStore& store, SqlVersion sqlVersion);
 
 // Stable sort of ColumnRows by (id, number, colid).
 void SortColumnRows(ColumnDescriptors& columnRows);

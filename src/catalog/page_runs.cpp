@@ -77,12 +77,12 @@ std::vector<int32_t> SelectObjectPages(const PageDirectory& directory, int32_t o
   return pages;
 }
 
-std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, std::string_view sqlVersion,
+std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, SqlVersion sqlVersion,
                                           bool catalogMode, int32_t objectPart, int16_t indexPart,
                                           bool skipFreePages) {
   std::vector<int32_t> pages;
-  const bool is2005 = sqlVersion == "SQL2005";
-  const bool is2008 = sqlVersion == "SQL2008";
+  const bool is2005 = sqlVersion == SqlVersion::k2005;
+  const bool is2008 = sqlVersion == SqlVersion::k2008;
   if (!is2005 && !is2008) return pages;
   // Allocation unit 0 is what the lookups give for a table without rowsets:
   // it owns no page, whatever a stray header may hold.

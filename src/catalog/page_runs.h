@@ -101,13 +101,13 @@ std::vector<int32_t> SelectObjectPages(const PageDirectory& directory, int32_t o
 
 // Step 1 for 2005 and 2008 by allocation-unit parts:
 //  - catalog mode on (the catalog scan): page type 1, object id and index id
-//    equal to the parts, and under "SQL2008" type flags 4; the free-page
+//    equal to the parts, and under 2008 type flags 4; the free-page
 //    option does not apply.
 //  - catalog mode off (table reads): IsAllocUnitDataPage, and with
 //    `skipFreePages` only pages marked allocated.
 // Allocation unit 0 (parts 0 and 0: no rowset or no unit found) and any
-// other version text select nothing.
-std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, std::string_view sqlVersion,
+// other version select nothing.
+std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, SqlVersion sqlVersion,
                                           bool catalogMode, int32_t objectPart, int16_t indexPart,
                                           bool skipFreePages);
 

@@ -9,15 +9,14 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
   request.primaryPath = options.files.front();
   request.secondaryPaths.assign(options.files.begin() + 1, options.files.end());
   request.pages.skipFreePages = options.readPfsAllocation;
-  if (options.version == "2000") request.forcedVersion = VersionChoice::Sql2000;
-  if (options.version == "2005") request.forcedVersion = VersionChoice::Sql2005;
-  if (options.version == "2008") request.forcedVersion = VersionChoice::Sql2008;
+  request.forcedVersion = ForcedVersion(options);
   const CatalogScanContext scan{context.files, context.versionChoice, context.shared,   context.store,
                                 context.columns, context.shape,       context.run,      context.skip,
                                 context.tables, context.text,       context.trace,    context.host,
                                 nullptr,        &context.damage};
   catalog.result = CatalogScan(request, scan);
   context.host.EndProgress();
+  if (catalog.result.status != CatalogScanStatus::kMountFailed) WarnVersionOverride(options, context.files);
   if (catalog.result.status != CatalogScanStatus::kComplete) {
     context.exitCode = 1;
     return false;

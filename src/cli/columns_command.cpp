@@ -38,7 +38,7 @@ bool HasObjectId(const CatalogStore& store, int32_t id) {
 void RunColumns(const ColumnsOptions& options, CliContext& context) {
   CliCatalog catalog;
   if (!ScanCatalogFromOptions(options.mount, context, catalog)) return;
-  const std::string& version = context.shared.SqlVersion;
+  const SqlVersion version = context.shared.SqlVersion;
   int32_t id = 0;
   if (options.id.has_value()) {
     id = *options.id;

@@ -20,7 +20,7 @@ namespace {
 void PrintInfo(const CliContext& context) {
   const FileSet& files = context.files;
   std::printf("version word: %u\n", unsigned(files.versionWord));
-  std::printf("version: %s\n", context.shared.SqlVersion.c_str());
+  std::printf("version: %s\n", SqlVersionText(context.shared.SqlVersion));
   for (int f = 0; f < files.FileCount(); ++f) {
     int32_t base = f == 0 ? 0 : files.PageBases[size_t(f - 1)];
     std::printf("file %d: %s pages %d base %d\n", f, files.File(f)->path().c_str(), int(files.FilePageCount(f)),

@@ -4,6 +4,11 @@
 // AddMountOptions declares them on a subcommand; MountFromOptions mounts the
 // set into the context (false, with the message already on stderr and
 // exitCode 1, when it fails).
+//
+// --version overrides the primary file's version word (the window's version
+// buttons only preselect a version that a known word then replaces). When it
+// names another version than the word selects, WarnVersionOverride says so on
+// stderr: "the file says 661 (SQL2008); reading as SQL2005".
 
 #include <string>
 #include <vector>
@@ -11,6 +16,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_context.h"
+#include "common/sql_version.h"
+#include "storage/file_set.h"
 
 namespace kelvaro::cli {
 
@@ -22,5 +29,12 @@ struct MountOptions {
 
 void AddMountOptions(CLI::App& command, MountOptions& options);
 bool MountFromOptions(const MountOptions& options, CliContext& context);
+
+// The version --version forces; kUnknown when it is not given.
+SqlVersion ForcedVersion(const MountOptions& options);
+
+// After a mount: warns on stderr when --version overrides a version word that
+// selects another version. Nothing for an unknown word or without --version.
+void WarnVersionOverride(const MountOptions& options, const FileSet& files);
 
 }  // namespace kelvaro::cli

@@ -24,7 +24,7 @@ void AddTableOptions(CLI::App& command, std::string& table, std::optional<int32_
   });
 }
 
-std::optional<FoundTable> FindTable(const CatalogStore& store, const std::string& sqlVersion,
+std::optional<FoundTable> FindTable(const CatalogStore& store, SqlVersion sqlVersion,
                                     const std::string& name, const std::optional<int32_t>& id) {
   if (id.has_value()) {
     std::optional<FoundTable> found;
@@ -65,7 +65,7 @@ bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliCo
                    plan.partitions.size());
       break;
     case TablePlanStatus::kUnknownVersion:
-      std::fprintf(stderr, "unknown on-disk version \"%s\"\n", context.shared.SqlVersion.c_str());
+      std::fprintf(stderr, "unknown on-disk version \"%s\"\n", SqlVersionText(context.shared.SqlVersion));
       break;
   }
   context.exitCode = 1;

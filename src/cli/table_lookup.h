@@ -31,7 +31,7 @@ void AddTableOptions(CLI::App& command, std::string& table, std::optional<int32_
 
 // By `id` when given, else by `name`. nullopt, with a message on stderr,
 // when the catalog has no such object.
-std::optional<FoundTable> FindTable(const CatalogStore& store, const std::string& sqlVersion,
+std::optional<FoundTable> FindTable(const CatalogStore& store, SqlVersion sqlVersion,
                                     const std::string& name, const std::optional<int32_t>& id);
 
 // True for a plan ready to read; otherwise writes the reason to stderr (the

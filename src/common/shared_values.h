@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sql_version.h"
+
 namespace kelvaro {
 
 // Which kind of command last took charge of the result grid. The numbers are
@@ -37,9 +39,8 @@ inline bool KeepsStructure(CommandKind kind) {
 }
 
 struct SharedValues {
-  // On-disk layout every decoder applies: "SQL2000", "SQL2005", "SQL2008",
-  // or empty before the first catalog scan.
-  std::string SqlVersion;
+  // On-disk layout every decoder applies; kUnknown before the first mount.
+  kelvaro::SqlVersion SqlVersion = kelvaro::SqlVersion::kUnknown;
   // While on, decoded rows of the catalog system tables go to the catalog
   // store instead of the result grid.
   bool CatalogMode = true;

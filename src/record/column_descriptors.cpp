@@ -13,14 +13,7 @@ constexpr int32_t kSqlVariant = 98;
 constexpr int32_t kUserDefined = 240;
 constexpr int32_t kSupportedUserType = 128;
 
-enum class Version { k2000, k2005, k2008, kOther };
-
-Version VersionOf(std::string_view text) {
-  if (text == kSql2000) return Version::k2000;
-  if (text == kSql2005) return Version::k2005;
-  if (text == kSql2008) return Version::k2008;
-  return Version::kOther;
-}
+using Version = SqlVersion;
 
 // Type codes whose columns count as fixed-length in the shape values.
 bool IsShapeFixed(Version v, int32_t xtype) {
@@ -58,20 +51,20 @@ int32_t Saturate(int64_t value) {
 
 }  // namespace
 
-bool PassesColumnFilter(std::string_view sqlVersion, const ColumnDescriptor& row) {
-  switch (VersionOf(sqlVersion)) {
+bool PassesColumnFilter(SqlVersion sqlVersion, const ColumnDescriptor& row) {
+  switch (sqlVersion) {
     case Version::k2000: return row.colstat != 4;
     case Version::k2005:
     case Version::k2008: return row.colstat < 144;
-    case Version::kOther: return false;
+    case Version::kUnknown: return false;
   }
   return false;
 }
 
-TableShape ComputeTableShape(std::string_view sqlVersion, const ColumnDescriptors& columns) {
-  const Version v = VersionOf(sqlVersion);
+TableShape ComputeTableShape(SqlVersion sqlVersion, const ColumnDescriptors& columns) {
+  const Version v = sqlVersion;
   TableShape shape;
-  if (v == Version::kOther) return shape;
+  if (v == Version::kUnknown) return shape;
 
   // 64-bit sums: the inputs come from catalog rows of an untrusted file.
   int64_t largestEnd = 4;      // 2000: end of the last fixed column
@@ -102,7 +95,7 @@ TableShape ComputeTableShape(std::string_view sqlVersion, const ColumnDescriptor
   return shape;
 }
 
-DescriptorBuild BuildColumnDescriptors(int32_t objectId, const std::string& sqlVersion,
+DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
                                        const std::vector<ColumnDescriptor>& columnRows,
                                        ColumnDescriptors& out, TableShape& shape) {
   ColumnDescriptors built;
@@ -112,7 +105,7 @@ DescriptorBuild BuildColumnDescriptors(int32_t objectId, const std::string& sqlV
     }
   }
 
-  if (sqlVersion == kSql2008) {
+  if (sqlVersion == SqlVersion::k2008) {
     for (const ColumnDescriptor& d : built) {
       if (d.xtype == kSqlVariant) return {false, std::string(kRefusalSqlVariant)};
       if (d.xtype == kUserDefined && d.xusertype != kSupportedUserType) {

@@ -6,10 +6,10 @@
 //  - Objects with a built-in schema under the version (system_schemas.h) get
 //    that schema. Every other object gets, in the order of `columnRows`, a
 //    copy of each row whose `id` equals the object id and that passes the
-//    version's column filter: "SQL2000" keeps `colstat` != 4, "SQL2005" and
-//    "SQL2008" keep `colstat` < 144. No sorting takes place. An object with
-//    no rows gets an empty list (success); so does any other version text.
-//  - "SQL2008" refuses, at the first descriptor in list order that has one,
+//    version's column filter: 2000 keeps `colstat` != 4, 2005 and
+//    2008 keep `colstat` < 144. No sorting takes place. An object with
+//    no rows gets an empty list (success); so does every object under kUnknown.
+//  - 2008 refuses, at the first descriptor in list order that has one,
 //    a sql_variant column (xtype 98) or an xtype-240 column whose
 //    `xusertype` is not 128 (the one supported user-defined type). The
 //    refusal carries the text the caller shows in a plain message box
@@ -19,8 +19,8 @@
 //    exactly as they were, so the descriptors in force keep matching the
 //    table whose rows are on screen and in the page list.
 //  - Shape values, with F/V the version's fixed/variable type-code sets:
-//    FixedDataLength: "SQL2000" the largest xoffset + length - 4 over the
-//      F columns (0 when none); "SQL2005"/"SQL2008" the summed length of the
+//    FixedDataLength: 2000 the largest xoffset + length - 4 over the
+//      F columns (0 when none); 2005/2008 the summed length of the
 //      F columns with the bit columns (104) packed eight to a byte.
 //    MinFixedLength: the summed length of the F columns whose typestat has
 //      bit 0 set, minus the length of every bit column after the first
@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/sql_version.h"
 #include "record/column_descriptor.h"
 #include "localisation/message_table.h"
 
@@ -56,22 +57,22 @@ struct TableShape {
   int32_t VariableColumnCount = 0;
 };
 
-// Outcome of BuildColumnDescriptors. `ok` false only for a "SQL2008"
+// Outcome of BuildColumnDescriptors. `ok` false only for a 2008
 // refusal; `refusal` is then the text to show, empty otherwise.
 struct DescriptorBuild {
   bool ok = true;
   std::string refusal;
 };
 
-DescriptorBuild BuildColumnDescriptors(int32_t objectId, const std::string& sqlVersion,
+DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
                                        const std::vector<ColumnDescriptor>& columnRows,
                                        ColumnDescriptors& out, TableShape& shape);
 
 // True when a column row passes the version's column filter.
-bool PassesColumnFilter(std::string_view sqlVersion, const ColumnDescriptor& row);
+bool PassesColumnFilter(SqlVersion sqlVersion, const ColumnDescriptor& row);
 
-// The shape values of `columns` under `sqlVersion` (all 0 for any other text).
-TableShape ComputeTableShape(std::string_view sqlVersion, const ColumnDescriptors& columns);
+// The shape values of `columns` under `sqlVersion` (all 0 under kUnknown).
+TableShape ComputeTableShape(SqlVersion sqlVersion, const ColumnDescriptors& columns);
 
 // The failure report of a build: message 25, the object id in decimal and the
 // tail message (26, or 27 where the caller says "data error"), joined with

@@ -12,19 +12,13 @@
 #include "storage/file_set.h"
 #include "storage/page_reader.h"
 #include "record/record.h"
+#include "record/system_tables.h"
 
 namespace kelvaro {
 
 namespace {
 
 constexpr std::string_view kNullText = "<NULL>";
-
-bool IsOneOf(int32_t id, std::initializer_list<int32_t> ids) {
-  for (int32_t x : ids) {
-    if (x == id) return true;
-  }
-  return false;
-}
 
 // Record kinds that hold no row by design (RecordKind).
 constexpr int kForwardingStub = 2;
@@ -78,17 +72,9 @@ bool RecordDamage(RecordCheck check, uint8_t status, DamageReason& reason) {
   return true;
 }
 
-RowRoute ChooseRowRoute(std::string_view sqlVersion, bool catalogMode, int32_t objectId) {
-  bool catalogTable = false;
-  if (sqlVersion == "SQL2000") {
-    catalogTable = IsOneOf(objectId, {1, 3});
-  } else if (sqlVersion == "SQL2005") {
-    catalogTable = IsOneOf(objectId, {41, 13, 5, 34, 7, 4});
-  } else if (sqlVersion == "SQL2008") {
-    catalogTable = IsOneOf(objectId, {41, 3, 5, 34, 7});
-  } else {
-    return RowRoute::kNowhere;
-  }
+RowRoute ChooseRowRoute(SqlVersion sqlVersion, bool catalogMode, int32_t objectId) {
+  if (SystemTables(sqlVersion).empty()) return RowRoute::kNowhere;
+  const bool catalogTable = FindSystemTable(sqlVersion, objectId) != nullptr;
   return catalogTable && catalogMode ? RowRoute::kCatalogStore : RowRoute::kGrid;
 }
 

@@ -27,6 +27,7 @@
 #include "record/column_descriptor.h"
 #include "common/bytes.h"
 #include "common/damage_report.h"
+#include "common/sql_version.h"
 #include "storage/page.h"
 #include "record/record.h"
 #include "record/row_sink.h"
@@ -58,14 +59,14 @@ struct PageSkipOptions {
 enum class RowRoute {
   kCatalogStore,  // RowSink::StoreCatalogRow
   kGrid,          // RowSink::AppendGridRow
-  kNowhere,       // unknown version text: rows are decoded but not handed on
+  kNowhere,       // unknown version: rows are decoded but not handed on
 };
 
-// Catalog system tables per version: "SQL2000" objects 1 and 3; "SQL2005"
-// 41, 13, 5, 34, 7, 4; "SQL2008" 41, 3, 5, 34, 7. Their rows go to the
-// catalog store while `catalogMode` is on; every other row of the three
-// versions goes to the grid; with any other version text, nowhere.
-RowRoute ChooseRowRoute(std::string_view sqlVersion, bool catalogMode, int32_t objectId);
+// The rows of the system tables that the version's table lists
+// (system_tables.h) go to the catalog store while `catalogMode` is on; every
+// other row of a version with such a table goes to the grid; under a version
+// without one (kUnknown), nowhere.
+RowRoute ChooseRowRoute(SqlVersion sqlVersion, bool catalogMode, int32_t objectId);
 
 // True when the skip options pass over page `page`. Throws ConversionError
 // when SkipPagesUpTo is on and its text is no integer.

@@ -5,20 +5,22 @@
 // of the system tables that describe every other table. Their layouts are
 // fixed per on-disk version and built into the program:
 //
-//   "SQL2000": object 3 (column rows, 21 columns)
-//   "SQL2005": object 41 (column parameter rows), 13 (hobt column rows),
-//              5 (rowset rows, 8 columns), 4 (rowset column rows)
-//   "SQL2008": object 41 (column parameter rows), 3 (rowset column rows),
-//              5 (rowset rows, 18 columns)
+//   2000: object 3 (column rows, 21 columns)
+//   2005: object 41 (column parameter rows), 13 (hobt column rows),
+//         5 (rowset rows, 8 columns), 4 (rowset column rows)
+//   2008: object 41 (column parameter rows), 3 (rowset column rows),
+//         5 (rowset rows, 18 columns)
 //
 // Every other object (including the object rows of 2000 and objects 34 and 7
-// of 2005/2008) is described by the database's own column rows.
+// of 2005/2008) is described by the database's own column rows. The schemas
+// are data of the per-version system-table lists (system_tables.h); this
+// file expands them into descriptors.
 //
 // A schema is a list of SchemaColumn rows; BuiltInSchemaDescriptors expands it
 // into whole ColumnDescriptors by these rules: `id` is the object id; `colid`
 // and `colorder` are the row number (1-based); `typestat` is 1 for a
 // fixed-length column and 2 for a variable-length one (the `name` column of
-// object 3 under "SQL2000" has 1); `xusertype` equals `xtype`, except 256 for
+// object 3 under 2000 has 1); `xusertype` equals `xtype`, except 256 for
 // nvarchar (231); `xprec` is 10 for int (56), 3 for tinyint (48), 5 for
 // smallint (52), 19 for bigint (127), 0 otherwise; `autoval` is "NULL"; every
 // other number is 0. The tables are immutable program data, not state.
@@ -28,13 +30,20 @@
 #include <span>
 #include <string_view>
 
+#include "common/sql_version.h"
 #include "record/column_descriptor.h"
 
 namespace kelvaro {
 
-inline constexpr std::string_view kSql2000 = "SQL2000";
-inline constexpr std::string_view kSql2005 = "SQL2005";
-inline constexpr std::string_view kSql2008 = "SQL2008";
+// Type codes used by the columns of the catalog tables.
+namespace schema_type {
+inline constexpr int32_t kTinyint = 48;
+inline constexpr int32_t kSmallint = 52;
+inline constexpr int32_t kInt = 56;
+inline constexpr int32_t kBigint = 127;
+inline constexpr int32_t kVarbinary = 165;
+inline constexpr int32_t kNvarchar = 231;
+}  // namespace schema_type
 
 // One row of a built-in schema. `xoffset` is the byte offset from the record
 // start of a fixed-length column, or minus the 1-based index of a
@@ -47,16 +56,16 @@ struct SchemaColumn {
 };
 
 // The rows of the built-in schema of `objectId` under `sqlVersion`, in column
-// order; empty when that object has none under that version (or the version
-// text is none of the three).
-std::span<const SchemaColumn> BuiltInSchemaColumns(std::string_view sqlVersion, int32_t objectId);
+// order; empty when that object has none under that version (always under
+// kUnknown).
+std::span<const SchemaColumn> BuiltInSchemaColumns(SqlVersion sqlVersion, int32_t objectId);
 
 // True when `objectId` is described by a built-in schema under `sqlVersion`.
-bool HasBuiltInSchema(std::string_view sqlVersion, int32_t objectId);
+bool HasBuiltInSchema(SqlVersion sqlVersion, int32_t objectId);
 
 // Replaces `out` with the expanded descriptors of the built-in schema and
 // returns true; returns false and leaves `out` untouched when there is none.
-bool BuiltInSchemaDescriptors(std::string_view sqlVersion, int32_t objectId,
+bool BuiltInSchemaDescriptors(SqlVersion sqlVersion, int32_t objectId,
                               ColumnDescriptors& out);
 
 }  // namespace kelvaro

@@ -34,7 +34,7 @@ struct ProgramState {
   SharedValues shared;
   FileSet files;
   // Stands for the version buttons during a mount (DetectVersion moves it).
-  VersionChoice versionChoice = VersionChoice::Sql2000;
+  SqlVersion versionChoice = SqlVersion::k2000;
   CatalogStore store;
   ColumnDescriptors columns;  // the descriptors in force (last table read)
   TableShape shape;

@@ -7,8 +7,8 @@ namespace kelvaro {
 
 namespace {
 
-bool Is2000(std::string_view version) { return version == "SQL2000"; }
-bool Is2005Or2008(std::string_view version) { return version == "SQL2005" || version == "SQL2008"; }
+bool Is2000(SqlVersion version) { return version == SqlVersion::k2000; }
+bool Is2005Or2008(SqlVersion version) { return version == SqlVersion::k2005 || version == SqlVersion::k2008; }
 
 bool DrivenByOtherCommand(const SharedValues& shared) { return KeepsStructure(shared.CommandContext); }
 
@@ -39,18 +39,18 @@ void CopyRunState(const PageRunState& run, TableDataResult& result) {
 
 }  // namespace
 
-std::vector<std::string> PartitionCaptions(std::string_view sqlVersion, size_t count) {
-  const std::string_view prefix = sqlVersion == "SQL2005" ? kPartitionPrefix2005 : kPartitionPrefix2008;
+std::vector<std::string> PartitionCaptions(SqlVersion sqlVersion, size_t count) {
+  const std::string_view prefix = sqlVersion == SqlVersion::k2005 ? kPartitionPrefix2005 : kPartitionPrefix2008;
   std::vector<std::string> captions;
   captions.reserve(count);
   for (size_t i = 0; i < count; ++i) captions.push_back(std::string(prefix) + std::to_string(i + 1));
   return captions;
 }
 
-bool ReadsObjectType(std::string_view sqlVersion, std::string_view trimmedType) {
+bool ReadsObjectType(SqlVersion sqlVersion, std::string_view trimmedType) {
   if (!Is2000(sqlVersion) && !Is2005Or2008(sqlVersion)) return false;
   if (trimmedType == "U" || trimmedType == "S") return true;
-  return sqlVersion == "SQL2005" && trimmedType == "P";
+  return sqlVersion == SqlVersion::k2005 && trimmedType == "P";
 }
 
 std::string NoRowsetsText(std::string_view tableName, int32_t objectId) {
@@ -65,7 +65,7 @@ std::string NoRowsetsText(std::string_view tableName, int32_t objectId) {
 TableDataResult LoadTableData(const TableDataRequest& request, const TableReadContext& context) {
   TableDataResult result;
   SharedValues& shared = context.shared;
-  const std::string& version = shared.SqlVersion;
+  const SqlVersion version = shared.SqlVersion;
   if (!DrivenByOtherCommand(shared)) shared.RecoveryMode = GridContent::kTableData;
   const std::string type(TrimControl(request.objectType));
   int32_t id = request.objectId;
@@ -117,7 +117,7 @@ TableDataResult LoadTableData(const TableDataRequest& request, const TableReadCo
     RunAllocUnitPages(objectPart, indexPart, request.pages, RunContextOf(context, 0), context.run);
     result.outcome = TableDataOutcome::kRead;
     CopyRunState(context.run, result);
-  } else if (version == "SQL2005" && type == "P") {
+  } else if (version == SqlVersion::k2005 && type == "P") {
     // Appended after the rows in the grid, decoded with the descriptors in force.
     RunAllocUnitPages(kProcedureObjectPart, kProcedureIndexPart, request.pages,
                       RunContextOf(context, context.grid.DataRowCount()), context.run);

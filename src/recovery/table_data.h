@@ -6,16 +6,16 @@
 // touches a control.
 //
 // How a table's pages are found:
-//  - "SQL2000": the pages whose header carries the object id (the given id
+//  - 2000: the pages whose header carries the object id (the given id
 //    replaces it when that option is on): RunObjectPages.
-//  - "SQL2005"/"SQL2008": the object's rowsets (ListObjectRowsets into
+//  - 2005/2008: the object's rowsets (ListObjectRowsets into
 //    PartitionList, one partition-list entry each), the allocation unit of
 //    the chosen one (FindAllocUnit) and its two header parts
 //    (SplitAllocUnitId): RunAllocUnitPages. With the given-id option on, or
 //    while another command (CommandContext 100 or 200) drives the read, the
 //    parts come from the request instead and the partition list is kept.
 // Which objects are read (the type rule): type "U" and "S" under every
-// version; under "SQL2005" type "P" reads allocation unit 2073058421/256 with
+// version; under 2005 type "P" reads allocation unit 2073058421/256 with
 // the descriptors as they stand, appending to the grid without a reset;
 // every other type reads nothing.
 //
@@ -63,17 +63,17 @@ inline constexpr std::string_view kPartitionPrefix2008 = "partion:";
 inline constexpr std::string_view kDeletedPartitionPrefix = "btndpartion:";
 inline constexpr std::string_view kDroppedPartitionPrefix = "droppartion:";
 
-// The fixed allocation unit that type "P" reads under "SQL2005".
+// The fixed allocation unit that type "P" reads under 2005.
 inline constexpr int32_t kProcedureObjectPart = 2073058421;
 inline constexpr int16_t kProcedureIndexPart = 256;
 
 // The captions of a partition list of `count` entries under `sqlVersion`:
-// "normpartion:1".. for "SQL2005", "partion:1".. otherwise.
-std::vector<std::string> PartitionCaptions(std::string_view sqlVersion, size_t count);
+// "normpartion:1".. for 2005, "partion:1".. otherwise.
+std::vector<std::string> PartitionCaptions(SqlVersion sqlVersion, size_t count);
 
 // The object type rule: true when a table data read of an object of this
 // type (trimmed of codes 0..32) reads pages under `sqlVersion`.
-bool ReadsObjectType(std::string_view sqlVersion, std::string_view trimmedType);
+bool ReadsObjectType(SqlVersion sqlVersion, std::string_view trimmedType);
 
 // The records a table read works on; the caller owns them for the whole run.
 struct TableReadContext {

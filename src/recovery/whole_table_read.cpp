@@ -9,8 +9,8 @@ namespace kelvaro {
 namespace {
 
 // The index id of a rowset (-1 when the rowset is not in the catalog).
-int32_t RowsetIndexId(const CatalogStore& store, std::string_view version, int64_t rowsetId) {
-  if (version == "SQL2005") {
+int32_t RowsetIndexId(const CatalogStore& store, SqlVersion version, int64_t rowsetId) {
+  if (version == SqlVersion::k2005) {
     for (const RowsetRow2005& r : store.RowsetRows2005) {
       if (r.rowsetid == rowsetId) return r.idminor;
     }
@@ -24,10 +24,10 @@ int32_t RowsetIndexId(const CatalogStore& store, std::string_view version, int64
 
 }  // namespace
 
-TableReadPlan PlanTableRead(const TableReadPlanRequest& request, std::string_view sqlVersion, CatalogStore& store) {
+TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlVersion, CatalogStore& store) {
   TableReadPlan plan;
-  const bool is2000 = sqlVersion == "SQL2000";
-  if (!is2000 && sqlVersion != "SQL2005" && sqlVersion != "SQL2008") return plan;
+  const bool is2000 = sqlVersion == SqlVersion::k2000;
+  if (!is2000 && sqlVersion != SqlVersion::k2005 && sqlVersion != SqlVersion::k2008) return plan;
   const std::string type(TrimControl(request.objectType));
   // Type "P" of 2005 reads a fixed unit with whatever descriptors are in
   // force, which a whole-table read does not have: tables only.
@@ -36,7 +36,7 @@ TableReadPlan PlanTableRead(const TableReadPlanRequest& request, std::string_vie
     return plan;
   }
   const DescriptorBuild build =
-      BuildColumnDescriptors(request.objectId, std::string(sqlVersion), store.ColumnRows, plan.columns, plan.shape);
+      BuildColumnDescriptors(request.objectId, sqlVersion, store.ColumnRows, plan.columns, plan.shape);
   if (!build.ok) {
     plan.status = TablePlanStatus::kDescriptorFailed;
     plan.refusal = build.refusal;
@@ -102,7 +102,7 @@ TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& o
   if (plan.status != TablePlanStatus::kReady) return totals;
   // Rows handed to the receiver so far, for the row limit of the next unit.
   int64_t rows = 0;
-  const bool is2000 = context.shared.SqlVersion == "SQL2000";
+  const bool is2000 = context.shared.SqlVersion == SqlVersion::k2000;
   for (const TableReadUnit& unit : plan.units) {
     const PageRunContext run{context.files, plan.columns, context.shared, context.skip, context.trace,
                              context.text,  context.messages, context.host, sink, rows, rowLimit,

@@ -3,8 +3,8 @@
 // order, straight into a row receiver, with no grid and no row limit of its
 // own.
 //
-// Which pages: under "SQL2000" the pages of the object id (RunObjectPages).
-// Under "SQL2005"/"SQL2008" ListObjectRowsets lists every rowset of the
+// Which pages: under 2000 the pages of the object id (RunObjectPages).
+// Under 2005/2008 ListObjectRowsets lists every rowset of the
 // object, nonclustered indexes included; a table's rows live in the rowsets
 // of index id 0 (heap) or 1 (clustered index), one per partition. The read
 // takes those, in PartitionList order, each through its allocation unit
@@ -78,7 +78,7 @@ struct TableReadPlan {
 };
 
 // Fills PartitionList of `store` (emptied first) for 2005/2008.
-TableReadPlan PlanTableRead(const TableReadPlanRequest& request, std::string_view sqlVersion, CatalogStore& store);
+TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlVersion, CatalogStore& store);
 
 struct TableReadTotals {
   int64_t rows = 0;          // rows handed to the receiver

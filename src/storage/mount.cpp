@@ -82,7 +82,7 @@ void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSe
 
 }  // namespace
 
-bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& versionChoice, SharedValues& shared,
+bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versionChoice, SharedValues& shared,
                   const MessageTables& messages, Host& host) {
   Fail(files);
   files.unreadPages = 0;
@@ -101,17 +101,17 @@ bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& ve
   }
   const PrimaryFileCheck check = CheckPrimaryFile(files.PrimaryFile);
   if (check != PrimaryFileCheck::kDataFile) {
-    if (check == PrimaryFileCheck::kEmpty || !request.forcedVersion) {
+    if (check == PrimaryFileCheck::kEmpty || request.forcedVersion == SqlVersion::kUnknown) {
       Fail(files);
       host.ShowMessage(PrimaryFileProblemText(check));
       return false;
     }
-    host.ShowMessage(PrimaryFileProblemText(check) + "; reading it as " + SqlVersionText(*request.forcedVersion) +
+    host.ShowMessage(PrimaryFileProblemText(check) + "; reading it as " + SqlVersionText(request.forcedVersion) +
                      " as asked");
   }
   files.versionWord = DetectVersion(files.PrimaryFile, versionChoice);
-  if (request.forcedVersion) versionChoice = *request.forcedVersion;
-  shared.SqlVersion = SqlVersionText(versionChoice);
+  if (request.forcedVersion != SqlVersion::kUnknown) versionChoice = request.forcedVersion;
+  shared.SqlVersion = versionChoice;
 
   files.SecondaryFiles.reserve(request.secondaryPaths.size());
   for (const std::string& path : request.secondaryPaths) {

@@ -5,7 +5,8 @@
 // Steps: close whatever `files` held; open the primary file (its path trimmed
 // of leading and trailing codes 0..32) read-only with an exclusive lock; read
 // its version word (DetectVersion), which moves `versionChoice`; a forced
-// version then replaces the choice; SqlVersion is settled from the choice.
+// version (any but kUnknown) then replaces the choice; SqlVersion is settled
+// from the choice.
 // Then every secondary file is opened the same way, in order (paths used as
 // given). PageBases and TotalPages follow from the page counts, the directory
 // is sized to TotalPages, and every page of every file is read once,
@@ -28,7 +29,6 @@
 // whose slot 0 is out of range shows message 24 and the mount goes on.
 // Progress (0..100, per file) and message pumping happen at most every ~50 ms.
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,10 +44,10 @@ struct MountRequest {
   std::string primaryPath;                  // the chosen primary file
   std::vector<std::string> secondaryPaths;  // the secondary files, in the order added
   bool readPfsAllocation = false;           // mark allocated pages from the PFS pages
-  std::optional<VersionChoice> forcedVersion;  // overrides the detected version
+  SqlVersion forcedVersion = SqlVersion::kUnknown;  // overrides the detected version; kUnknown: none
 };
 
-bool MountFileSet(const MountRequest& request, FileSet& files, VersionChoice& versionChoice, SharedValues& shared,
+bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versionChoice, SharedValues& shared,
                   const MessageTables& messages, Host& host);
 
 }  // namespace kelvaro

@@ -10,41 +10,30 @@ constexpr int64_t kBootPage = 9;
 constexpr int kVersionWordOffset = 100;
 }  // namespace
 
-std::optional<VersionChoice> VersionChoiceForWord(uint16_t versionWord) {
+SqlVersion SqlVersionForWord(uint16_t versionWord) {
   switch (versionWord) {
     case 515:
     case 539:
-      return VersionChoice::Sql2000;
+      return SqlVersion::k2000;
     case 611:
-      return VersionChoice::Sql2005;
+      return SqlVersion::k2005;
     case 643:
     case 655:
     case 661:
-      return VersionChoice::Sql2008;
+      return SqlVersion::k2008;
     default:
-      return std::nullopt;
+      return SqlVersion::kUnknown;
   }
 }
 
-const char* SqlVersionText(VersionChoice choice) {
-  switch (choice) {
-    case VersionChoice::Sql2000:
-      return "SQL2000";
-    case VersionChoice::Sql2005:
-      return "SQL2005";
-    case VersionChoice::Sql2008:
-      return "SQL2008";
-  }
-  return "SQL2000";
-}
-
-uint16_t DetectVersion(const DataFile& primary, VersionChoice& choice) {
+uint16_t DetectVersion(const DataFile& primary, SqlVersion& choice) {
   uint16_t word = kDefaultVersionWord;
   PageBuffer page;
   if (primary.ReadAt(kBootPage * kPageSize, page.data(), page.size()) == page.size()) {
     word = LoadU16(page.data() + kVersionWordOffset);
   }
-  if (auto selected = VersionChoiceForWord(word)) choice = *selected;
+  const SqlVersion selected = SqlVersionForWord(word);
+  if (selected != SqlVersion::kUnknown) choice = selected;
   return word;
 }
 

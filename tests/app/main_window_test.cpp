@@ -61,7 +61,7 @@ TEST_F(MainWindowTest, CreationStates) {
     EXPECT_TRUE(w->isVisible() && w->isEnabled()) << w->objectName().toStdString();
   }
   EXPECT_TRUE(form->RadioButton1->isChecked());
-  EXPECT_EQ(form->CheckedVersion(), VersionChoice::Sql2000);
+  EXPECT_EQ(form->CheckedVersion(), SqlVersion::k2000);
   ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
   EXPECT_EQ(form->TreeView1->topLevelItem(0)->text(0), "sysobjects");
   EXPECT_EQ(form->ListBox1->count(), 0);
@@ -113,8 +113,8 @@ TEST_F(MainWindowTest, AccessCodeRevealsExpertOptions) {
   SaveScreenshot(form.get(), "main_window_expert_options");
 
   form->RadioButton3->click();
-  EXPECT_EQ(form->CheckedVersion(), VersionChoice::Sql2008);
-  form->CheckVersionButton(VersionChoice::Sql2005);
+  EXPECT_EQ(form->CheckedVersion(), SqlVersion::k2008);
+  form->CheckVersionButton(SqlVersion::k2005);
   EXPECT_TRUE(form->RadioButton2->isChecked());
   EXPECT_FALSE(form->RadioButton3->isChecked());
 }

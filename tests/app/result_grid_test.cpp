@@ -160,7 +160,7 @@ void FillCatalog(AppState& state) {
     row.id = id++;
     state.store.ObjectRows.push_back(row);
   }
-  state.shared.SqlVersion = "SQL2000";
+  state.shared.SqlVersion = SqlVersion::k2000;
 }
 
 std::vector<QString> Children(const QTreeWidgetItem* top) {
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, UserTableClickDuringACommandIsIgnored) {
 
 TEST_F(MainWindowTest, ReadWithABadIdEndsInAnErrorBoxAndTheTreeStillWorks) {
   form->Button2->setEnabled(true);
-  state.shared.SqlVersion = "SQL2000";
+  state.shared.SqlVersion = SqlVersion::k2000;
   form->Edit3->setText("U ");
   form->Edit4->setText("12x");
   form->RunCommand([&] { form->Button2Click(); });
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, ReadWithABadIdEndsInAnErrorBoxAndTheTreeStillWorks) {
 
 TEST_F(MainWindowTest, RefusedColumnsLeaveTheGridAndShowWhy) {
   // A 2008 table with a sql_variant column, and a grid showing another table.
-  state.shared.SqlVersion = "SQL2008";
+  state.shared.SqlVersion = SqlVersion::k2008;
   ColumnDescriptor column;
   column.name = "v";
   column.id = 500;

@@ -54,7 +54,7 @@ class CollectRows final : public RowSink {
 
 // The allocation unit a 2005/2008 table is read from (its base rowset's).
 AllocUnitParts BaseParts(const AppState& s, int32_t id) {
-  const std::string& v = s.shared.SqlVersion;
+  const SqlVersion v = s.shared.SqlVersion;
   return SplitAllocUnitId(FindAllocUnit(s.store, v, FindBaseRowset(s.store, v, id)));
 }
 
@@ -69,7 +69,7 @@ std::vector<RowValues> CoreRows(AppState& s, int32_t id) {
   PageRunState run;
   const PageRunContext context{s.files, columns, s.shared, s.skip, s.trace, s.text, s.tables, host, sink, 0,
                                kNoRowLimit};
-  if (s.shared.SqlVersion == "SQL2000") {
+  if (s.shared.SqlVersion == SqlVersion::k2000) {
     RunObjectPages(id, PageRunOptions{}, context, run);
   } else {
     const AllocUnitParts parts = BaseParts(s, id);
@@ -110,7 +110,7 @@ using TableFlowsTest = testing::ScannedWindowTest;
 
 struct VersionCase {
   const char* fixture;
-  const char* version;
+  SqlVersion version;
   QRadioButton* TForm1::*button;
   const char* table;
   const char* type;
@@ -167,10 +167,10 @@ TEST_P(VersionFlowTest, ScanListsTheCatalogAndATableReadsIntoTheGrid) {
   // The view shows every row of the model, the header row as its header.
   EXPECT_EQ(form->StringGrid1->model()->rowCount(), int(rows.size()) + 1);
   EXPECT_EQ(form->StringGrid1->model()->headerData(0, Qt::Horizontal).toString().toStdString(), names[0]);
-  if (std::string(c.version) != "SQL2000") {
+  if (c.version != SqlVersion::k2000) {
     // One partition: listed, but nothing to choose.
     ASSERT_EQ(form->ComboBox1->count(), 1);
-    EXPECT_EQ(form->ComboBox1->itemText(0), std::string(c.version) == "SQL2005" ? "normpartion:1" : "partion:1");
+    EXPECT_EQ(form->ComboBox1->itemText(0), c.version == SqlVersion::k2005 ? "normpartion:1" : "partion:1");
     EXPECT_FALSE(form->ComboBox1->isEnabled());
     EXPECT_FALSE(form->Button9->isEnabled());
     const AllocUnitParts parts = BaseParts(state, c.id);
@@ -188,15 +188,15 @@ TEST_P(VersionFlowTest, ScanListsTheCatalogAndATableReadsIntoTheGrid) {
 INSTANTIATE_TEST_SUITE_P(
     Versions, VersionFlowTest,
     ::testing::Values(
-        VersionCase{"catalog-2000/catalog_Data.MDF", "SQL2000", &TForm1::RadioButton1, "Genre", "U ", 773577794,
+        VersionCase{"catalog-2000/catalog_Data.MDF", SqlVersion::k2000, &TForm1::RadioButton1, "Genre", "U ", 773577794,
                     {{"1", "Rock"}}, "flow_2000_genre"},
-        VersionCase{"pubs-2005-a/pubs.mdf", "SQL2005", &TForm1::RadioButton2, "jobs", "U ", 277576027,
+        VersionCase{"pubs-2005-a/pubs.mdf", SqlVersion::k2005, &TForm1::RadioButton2, "jobs", "U ", 277576027,
                     {{"1", "New Hire - Job not specified", "10", "10"}, {"2", "Chief Executive Officer", "200", "250"}},
                     "flow_2005_jobs"},
-        VersionCase{"northwind-2008-a/northwnd.mdf", "SQL2008", &TForm1::RadioButton3, "Shippers", "U ", 85575343,
+        VersionCase{"northwind-2008-a/northwnd.mdf", SqlVersion::k2008, &TForm1::RadioButton3, "Shippers", "U ", 85575343,
                     {{"1", "Speedy Express", "(503) 555-9831"}, {"2", "United Package", "(503) 555-3199"}},
                     "flow_2008_shippers"}),
-    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.version); });
+    [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(SqlVersionText(info.param.version)); });
 
 TEST_F(TableFlowsTest, UserTableOnlyFiltersAndSorts) {
   KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
@@ -376,7 +376,7 @@ TEST_F(GrownCopyTest, SkippedRecordsAreShownBesideTheRowCountAndTraced) {
 TEST_F(GrownCopyTest, NextRowsPagesThroughMoreThan5000Rows) {
   OpenAndScan(copy_);
   Select("Order Details");
-  const std::vector<RowValues> all = CoreRows(state, FindObjectByName(state.store, "SQL2008", "Order Details")->id);
+  const std::vector<RowValues> all = CoreRows(state, FindObjectByName(state.store, SqlVersion::k2008, "Order Details")->id);
   ASSERT_EQ(all.size(), size_t(3 * kOrderDetailsRows));
 
   // First grid page: through the data page that passes 5000 rows.
@@ -410,8 +410,8 @@ TEST_F(GrownCopyTest, SecondPartitionIsListedAndBrowsed) {
   OpenAndScan(copy_);
   // The catalog of a partitioned table: a second rowset of Shippers owning
   // the allocation unit of the page built above.
-  const int32_t shippers = FindObjectByName(state.store, "SQL2008", "Shippers")->id;
-  const int64_t baseRowset = FindBaseRowset(state.store, "SQL2008", shippers);
+  const int32_t shippers = FindObjectByName(state.store, SqlVersion::k2008, "Shippers")->id;
+  const int64_t baseRowset = FindBaseRowset(state.store, SqlVersion::k2008, shippers);
   RowsetRow2008 rowset;
   for (const RowsetRow2008& r : state.store.RowsetRows2008) {
     if (r.rowsetid == baseRowset) rowset = r;
@@ -440,7 +440,7 @@ TEST_F(GrownCopyTest, SecondPartitionIsListedAndBrowsed) {
   form->Button9->click();
   EXPECT_EQ(form->edit5->text().toStdString(), std::to_string(kSecondObjectPart));
   EXPECT_EQ(form->Edit6->text().toStdString(), std::to_string(kSecondIndexPart));
-  EXPECT_EQ(state.shared.LastTableKey, std::to_string(FindAllocUnit(state.store, "SQL2008", baseRowset)))
+  EXPECT_EQ(state.shared.LastTableKey, std::to_string(FindAllocUnit(state.store, SqlVersion::k2008, baseRowset)))
       << "the browse reads the typed unit; the key stays the table's";
   const std::vector<RowValues> secondPartition = GridRows(*form->StringGrid1);
   ASSERT_EQ(secondPartition.size(), 3u);

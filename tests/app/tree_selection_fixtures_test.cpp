@@ -128,7 +128,7 @@ TEST_P(RootNodeTest, RootReadsTheTableOfObjects) {
     if (pass == 0) {
       SaveScreenshot(form.get(), std::string("root_sysobjects_") + c.name);
       // Another table, then the root again: the root does not re-read it.
-      Select(state.shared.SqlVersion == "SQL2000" ? "Genre" : "Shippers");
+      Select(state.shared.SqlVersion == SqlVersion::k2000 ? "Genre" : "Shippers");
       ASSERT_GT(DataRows(*form->StringGrid1), 0);
     }
   }

@@ -36,7 +36,7 @@ MountedFixture::MountedFixture(const std::string& path)
   MountRequest request;
   request.primaryPath = path;
   mounted_ = RetryWhileLocked([&] {
-    VersionChoice choice = VersionChoice::Sql2000;
+    SqlVersion choice = SqlVersion::k2000;
     NullHost host;
     return MountFileSet(request, files_, choice, shared_, messages_, host);
   });

@@ -33,7 +33,7 @@ class MountedFixture {
   MountedFixture& operator=(const MountedFixture&) = delete;
 
   bool mounted() const { return mounted_; }
-  const std::string& version() const { return shared_.SqlVersion; }
+  SqlVersion version() const { return shared_.SqlVersion; }
   const SharedValues& shared() const { return shared_; }
   const FileSet& files() const { return files_; }
   const PageDirectory& directory() const { return files_.directory; }

@@ -1,0 +1,134 @@
+#include "record/system_tables.h"
+
+#include <cstddef>
+
+namespace kelvaro {
+namespace {
+
+using namespace schema_type;
+
+// The built-in schemas (docs/formats/system-tables.md shows each as a byte
+// layout), then the lists that name them.
+
+// 2000, object 3: one row per column of every object.
+constexpr SchemaColumn kColumns2000[] = {
+    {"name", kNvarchar, 256, -1},      {"id", kInt, 4, 4},
+    {"xtype", kTinyint, 1, 8},         {"typestat", kTinyint, 1, 9},
+    {"xusertype", kSmallint, 2, 10},   {"length", kSmallint, 2, 12},
+    {"xprec", kTinyint, 1, 14},        {"xscale", kTinyint, 1, 15},
+    {"colid", kSmallint, 2, 16},       {"xoffset", kSmallint, 2, 18},
+    {"bitpos", kTinyint, 1, 20},       {"reserved", kTinyint, 1, 21},
+    {"colstat", kSmallint, 2, 22},     {"cdefault", kInt, 4, 24},
+    {"domain", kInt, 4, 28},           {"number", kSmallint, 2, 32},
+    {"colorder", kSmallint, 2, 34},    {"autoval", kVarbinary, 8000, -2},
+    {"offset", kSmallint, 2, 36},      {"collationid", kInt, 4, 38},
+    {"language", kInt, 4, 42},
+};
+
+// 2005 and 2008, object 41: one column parameter row per column of every object.
+constexpr SchemaColumn kColPars[] = {
+    {"id", kInt, 4, 4},               {"number", kSmallint, 2, 8},
+    {"colid", kInt, 4, 10},           {"name", kNvarchar, 256, -1},
+    {"xtype", kTinyint, 1, 14},       {"utype", kInt, 4, 15},
+    {"length", kSmallint, 2, 19},     {"prec", kTinyint, 1, 21},
+    {"scale", kTinyint, 1, 22},       {"collationid", kInt, 4, 23},
+    {"status", kInt, 4, 27},          {"maxinrow", kSmallint, 2, 31},
+    {"xmlns", kInt, 4, 33},           {"dflt", kInt, 4, 37},
+    {"chk", kInt, 4, 41},             {"idtval", kVarbinary, 64, -2},
+};
+
+// 2005, object 13: one row per column of every heap or b-tree.
+constexpr SchemaColumn kHobtColumns2005[] = {
+    {"hobtid", kBigint, 8, 4},          {"hobtcolumnid", kInt, 4, 12},
+    {"status", kInt, 4, 16},            {"ordkey", kSmallint, 2, 20},
+    {"xtype", kTinyint, 1, 22},         {"length", kSmallint, 2, 23},
+    {"prec", kTinyint, 1, 25},          {"scale", kTinyint, 1, 26},
+    {"collationid", kInt, 4, 27},       {"offsetleaf", kSmallint, 2, 31},
+    {"offsetint", kSmallint, 2, 33},    {"bitposleaf", kTinyint, 1, 35},
+    {"bitposint", kTinyint, 1, 36},     {"nullbitleaf", kSmallint, 2, 37},
+    {"nullbitint", kSmallint, 2, 39},
+};
+
+// 2008, object 5: one row per rowset. The 2005 table is its first 8 rows.
+constexpr SchemaColumn kRowsets2008[] = {
+    {"rowsetid", kBigint, 8, 4},      {"ownertype", kTinyint, 1, 12},
+    {"idmajor", kInt, 4, 13},         {"idminor", kInt, 4, 17},
+    {"numpart", kInt, 4, 21},         {"status", kInt, 4, 25},
+    {"fgidfs", kSmallint, 2, 29},     {"rcrows", kBigint, 8, 31},
+    {"cmprlevel", kTinyint, 1, 39},   {"fillfact", kTinyint, 1, 40},
+    {"maxnullbit", kSmallint, 2, 41}, {"maxleaf", kInt, 4, 43},
+    {"maxint", kSmallint, 2, 47},     {"minleaf", kSmallint, 2, 49},
+    {"minint", kSmallint, 2, 51},     {"rsguid", kVarbinary, 16, -1},
+    {"lockres", kVarbinary, 8, -2},   {"dbfragid", kInt, 4, 53},
+};
+constexpr size_t kRowsets2005Count = 8;
+constexpr std::span<const SchemaColumn> kRowsets2005 = std::span<const SchemaColumn>(kRowsets2008).first(kRowsets2005Count);
+
+// 2005, object 4: one row per column of every rowset.
+constexpr SchemaColumn kRowsetColumns2005[] = {
+    {"rowsetid", kBigint, 8, 4},   {"rowsetcolid", kInt, 4, 12},
+    {"hobtcolid", kInt, 4, 16},    {"status", kInt, 4, 20},
+    {"rcmodified", kBigint, 8, 24}, {"maxinrowlen", kSmallint, 2, 32},
+};
+
+// 2008, object 3: one row per column of every rowset.
+constexpr SchemaColumn kRowsetColumns2008[] = {
+    {"rsid", kBigint, 8, 4},          {"rscolid", kInt, 4, 12},
+    {"hbcolid", kInt, 4, 16},         {"rcmodified", kBigint, 8, 20},
+    {"ti", kInt, 4, 28},              {"cid", kInt, 4, 32},
+    {"ordkey", kSmallint, 2, 36},     {"maxinrowlen", kSmallint, 2, 38},
+    {"status", kInt, 4, 40},          {"offset", kInt, 4, 44},
+    {"nullbit", kInt, 4, 48},         {"bitpos", kSmallint, 2, 52},
+    {"colguid", kVarbinary, 16, -1},  {"dbfragid", kInt, 4, 54},
+};
+
+using Rows = SystemTableRows;
+using After = AfterSystemTable;
+constexpr SystemTablePages kByObject = SystemTablePages::kByObjectId;
+constexpr SystemTablePages kByUnit = SystemTablePages::kByAllocationUnit;
+
+// The column rows come first: they describe the object rows.
+constexpr SystemTable kTables2000[] = {
+    {3, kColumns2000, Rows::kColumnRows, kByObject, 0, After::kSortColumnRows},
+    {1, {}, Rows::kObjectRows, kByObject, 0, After::kNothing},
+};
+
+// The raw column arrays first; once they are converted to column rows, those
+// describe the schema objects (34) and the allocation units (7).
+constexpr SystemTable kTables2005[] = {
+    {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
+    {13, kHobtColumns2005, Rows::kHobtColumnRows, kByUnit, 0, After::kNothing},
+    {5, kRowsets2005, Rows::kRowsetRows2005, kByUnit, 0, After::kNothing},
+    {4, kRowsetColumns2005, Rows::kRowsetColumnRows, kByUnit, 0, After::kConvertColumnRows},
+    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing},
+    {7, {}, Rows::kAllocUnitRows2005, kByUnit, 0, After::kBuildObjectRows},
+};
+
+constexpr SystemTable kTables2008[] = {
+    {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
+    {3, kRowsetColumns2008, Rows::kRsColRows, kByUnit, 0, After::kNothing},
+    {5, kRowsets2008, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
+    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing},
+    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows},
+};
+
+}  // namespace
+
+std::span<const SystemTable> SystemTables(SqlVersion version) {
+  switch (version) {
+    case SqlVersion::k2000: return kTables2000;
+    case SqlVersion::k2005: return kTables2005;
+    case SqlVersion::k2008: return kTables2008;
+    case SqlVersion::kUnknown: break;
+  }
+  return {};
+}
+
+const SystemTable* FindSystemTable(SqlVersion version, int32_t objectId) {
+  for (const SystemTable& table : SystemTables(version)) {
+    if (table.objectId == objectId) return &table;
+  }
+  return nullptr;
+}
+
+}  // namespace kelvaro
