@@ -123,7 +123,7 @@ class TraceLog {
   TraceClock clock_;          // empty functions: the system clocks
 };
 
-// The design's name for the operation.
+// WriteTrace: a message line, written at once (TraceLog::Write).
 inline void WriteTrace(TraceLog& log, std::string_view message) { log.Write(message); }
 
 }  // namespace kelvaro
