@@ -8,7 +8,6 @@
 #include <iterator>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>

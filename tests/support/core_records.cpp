@@ -35,13 +35,13 @@ CoreRecords::~CoreRecords() {
 }
 
 CatalogScanContext CoreRecords::ScanContext(RowSink* gridRows, DamageReport* damageReport) {
-  return CatalogScanContext{files, versionChoice, shared, store, columns, shape, run,
+  return CatalogScanContext{files, versionChoice, shared, store, columns, shape,    run,
                             skip,  messages,      text,   trace, host,    gridRows, damageReport};
 }
 
 TableReadContext CoreRecords::ReadContext(ResultGridSink& grid, DamageReport* damageReport) {
-  return TableReadContext{files, shared, store, columns, shape,        run,         skip,
-                          trace, text,   messages, host,  grid, damageReport};
+  return TableReadContext{files, shared, store, columns, shape, run, skip, trace, text, messages, host, grid,
+                          damageReport};
 }
 
 TableRowsContext CoreRecords::RowsContext(DamageReport* damageReport) {
