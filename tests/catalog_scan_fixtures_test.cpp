@@ -6,15 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <thread>
 #include <vector>
 
 #include "catalog/catalog_lookups.h"
@@ -25,59 +20,30 @@
 #include "common/number_forms.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
+#include "support/cli_runner.h"
+#include "support/collecting_sink.h"
+#include "support/core_records.h"
 #include "support/fixtures.h"
+#include "support/mounted_fixture.h"
 
 namespace kelvaro {
 namespace {
 
-class RecordingHost final : public Host {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ShowPrompt(const std::string& text) override { messages.push_back(text); }
-  std::vector<std::string> messages;
-};
-
-class GridRows final : public RowSink {
- public:
-  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override { ++catalogRows; }
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override { rows.push_back(values); }
-  std::vector<RowValues> rows;
-  int catalogRows = 0;
-};
-
 // One fixture after a catalog scan, with the table reads of the data
 // commands: by object id under 2000, by the base rowset's allocation unit
 // under 2005/2008, every page, no row limit.
-class ScannedFixture {
+class ScannedFixture : public testing::CoreRecords {
  public:
-  explicit ScannedFixture(const std::string& path)
-      : text_(CodePages{"UTF-8", "CP1252"}),
-        traceDir_(std::filesystem::temp_directory_path() / ("kelvaro-scan-fixture-" + std::to_string(::getpid()))),
-        trace_(traceDir_.string(), "I:") {
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
-    Scan(path);
-  }
+  explicit ScannedFixture(const std::string& path) { Scan(path); }
   // Runs the scan (again) into the same records.
   void Scan(const std::string& path, const PageRunOptions& pages = {}) {
     CatalogScanRequest request;
     request.primaryPath = path;
     request.pages = pages;
-    const CatalogScanContext context{files_, choice_,   shared,       store, columns_, shape_, run,
-                                     skip_,  messages_, text_,        trace_, host};
-    // The fixtures are shared with other test programs, which may hold
-    // their lock for a moment (ctest's resource lock covers one build tree).
-    for (int attempt = 0; attempt < 300; ++attempt) {
-      host.messages.clear();
-      result = CatalogScan(request, context);
-      if (result.status != CatalogScanStatus::kMountFailed) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    result = ScanFixture(request);
   }
-  ~ScannedFixture() { std::filesystem::remove_all(traceDir_); }
 
   SqlVersion version() const { return shared.SqlVersion; }
-  const FileSet& files() const { return files_; }
 
   std::set<std::string> UserTables() const {
     std::set<std::string> names;
@@ -93,10 +59,11 @@ class ScannedFixture {
   }
 
   ColumnDescriptors ColumnsOf(const std::string& name) const {
-    ColumnDescriptors columns;
-    TableShape shape;
-    EXPECT_TRUE(BuildColumnDescriptors(IdOf(name), version(), store.ColumnRows, columns, shape).ok) << name;
-    return columns;
+    ColumnDescriptors tableColumns;
+    TableShape tableShape;
+    EXPECT_TRUE(BuildColumnDescriptors(IdOf(name), version(), store.ColumnRows, tableColumns, tableShape).ok)
+        << name;
+    return tableColumns;
   }
 
   // The (object part, index part) a 2005/2008 table read selects by.
@@ -106,13 +73,11 @@ class ScannedFixture {
 
   // Every row of the table, read as a grid page with no row limit.
   std::vector<RowValues> ReadRows(const std::string& name, PageRunState* state = nullptr) {
-    GridRows grid;
+    testing::CollectingSink grid;
     PageRunState local;
     PageRunState& s = state != nullptr ? *state : local;
-    const ColumnDescriptors columns = ColumnsOf(name);
-    const PageRunContext context{files_, columns, shared,    skip_,    trace_,
-                                 text_,  messages_, host,    grid,     0,
-                                 kNoRowLimit};
+    const ColumnDescriptors tableColumns = ColumnsOf(name);
+    const PageRunContext context = RunContext(grid, tableColumns);
     if (version() == SqlVersion::k2000) {
       RunObjectPages(IdOf(name), PageRunOptions{}, context, s);
     } else {
@@ -135,22 +100,7 @@ class ScannedFixture {
     return -1;
   }
 
-  CatalogStore store;
-  SharedValues shared;
-  PageRunState run;
-  RecordingHost host;
   CatalogScanResult result;
-
- private:
-  TextConverter text_;
-  std::filesystem::path traceDir_;
-  TraceLog trace_;
-  MessageTables messages_;
-  FileSet files_;
-  SqlVersion choice_ = SqlVersion::k2000;
-  ColumnDescriptors columns_;
-  TableShape shape_;
-  PageSkipOptions skip_;
 };
 
 // "name type" as a CREATE TABLE statement writes a column.
@@ -252,7 +202,7 @@ TEST(CatalogScanFixtures, EveryFixtureListsItsUserTables) {
     ASSERT_EQ(db.result.status, CatalogScanStatus::kComplete);
     EXPECT_EQ(db.version(), c.version);
     EXPECT_FALSE(db.shared.CatalogMode);
-    EXPECT_TRUE(db.host.messages.empty()) << db.host.messages.front();
+    EXPECT_TRUE(db.host.shown.empty()) << db.host.shown.front();
     for (const CatalogTableLoad& table : db.result.tables) {
       EXPECT_GT(table.rows, 0) << "system table " << table.objectId;
       EXPECT_EQ(table.failedPageIndex, -1) << "system table " << table.objectId;
@@ -371,7 +321,7 @@ TEST(CatalogScanFixtures, NativeTablesDoNotTakeSystemTablePages) {
   EXPECT_EQ(db.PartsOf("Products").objectPart, 55);
 
   int32_t objectPartPages = 0;
-  for (const PageDirectoryEntry& e : db.files().directory) {
+  for (const PageDirectoryEntry& e : db.files.directory) {
     if (e.pageType == 1 && e.objectId == 41) ++objectPartPages;
   }
   PageRunState state;
@@ -394,7 +344,7 @@ TEST(CatalogScanFixtures, UpgradedTablesKeepTheirOldPages) {
   PageRunState state;
   EXPECT_EQ(db.ReadRows("sales", &state).size(), 21u);
   ASSERT_FALSE(state.PageList.empty());
-  for (int32_t page : state.PageList) EXPECT_EQ(db.files().directory[size_t(page)].indexId, 0);
+  for (int32_t page : state.PageList) EXPECT_EQ(db.files.directory[size_t(page)].indexId, 0);
 }
 
 // pubs-2008 employee: fname, minit and lname are keys of a non-unique
@@ -450,7 +400,7 @@ TEST(CatalogScanFixtures, TruncatedFileScanCompletes) {
   KELVARO_REQUIRE_FIXTURE(path, "aspnetdb-2008r2-truncated/ASPNETDB.MDF");
   ScannedFixture db(path);
   ASSERT_EQ(db.result.status, CatalogScanStatus::kComplete);
-  EXPECT_TRUE(db.host.messages.empty());
+  EXPECT_TRUE(db.host.shown.empty());
   for (const std::string& table : db.UserTables()) {
     SCOPED_TRACE(table);
     PageRunState state;
@@ -460,7 +410,7 @@ TEST(CatalogScanFixtures, TruncatedFileScanCompletes) {
     EXPECT_LE(int64_t(rows.size()), stored < 0 ? 0 : stored);
     for (const RowValues& row : rows) EXPECT_EQ(row.size(), db.ColumnsOf(table).size());
   }
-  EXPECT_TRUE(db.host.messages.empty());
+  EXPECT_TRUE(db.host.shown.empty());
 }
 
 // A second scan of the same records (the first turned the catalog mode
@@ -499,60 +449,40 @@ TEST(CatalogScanFixtures, ScanAgainAndWithoutFreePages) {
   }
 }
 
-int RunCliOnce(const std::string& arguments, std::string& output) {
-  output.clear();
-  const std::string command = std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli " + arguments;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs kelvaro-cli; a run expected to succeed is retried while another test
-// program holds the fixture's lock.
-int RunCli(const std::string& arguments, std::string& output, bool expectSuccess = true) {
-  int status = RunCliOnce(arguments, output);
-  for (int attempt = 0; expectSuccess && status == 1 && attempt < 300; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    status = RunCliOnce(arguments, output);
-  }
-  return status;
-}
-
 TEST(CatalogScanCli, TablesAndColumns) {
-  if (!std::filesystem::exists(std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli")) GTEST_SKIP() << "kelvaro-cli not built";
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(bookshop, "bookshop-2008r2/Bookshop.mdf");
   KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
-  std::string out;
-  ASSERT_EQ(RunCli("tables '" + bookshop + "' 2>/dev/null", out), 0);
-  EXPECT_EQ(out, "Book\tU\t21575115\nAuthor\tU\t2105058535\n");
-  ASSERT_EQ(RunCli("tables --all '" + bookshop + "' 2>/dev/null", out), 0);
-  EXPECT_NE(out.find("sysschobjs\tS\t34\n"), std::string::npos);
-  EXPECT_NE(out.find("FK_Book_Author\tF\t85575343\n"), std::string::npos);
+  using testing::Quote;
+  using testing::RunCli;
+  testing::CliRun run = RunCli("tables " + Quote(bookshop));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Book\tU\t21575115\nAuthor\tU\t2105058535\n");
+  run = RunCli("tables --all " + Quote(bookshop));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("sysschobjs\tS\t34\n"), std::string::npos);
+  EXPECT_NE(run.out.find("FK_Book_Author\tF\t85575343\n"), std::string::npos);
 
-  ASSERT_EQ(RunCli("columns --table Shippers '" + northwind + "' 2>/dev/null", out), 0);
-  EXPECT_EQ(out,
+  const testing::CliRun byName = RunCli("columns --table Shippers " + Quote(northwind));
+  ASSERT_EQ(byName.status, 0);
+  EXPECT_EQ(byName.out,
             "ShipperID\t56\t4\t10\t0\t4\t1\t0\n"
             "CompanyName\t231\t80\t0\t0\t-1\t2\t0\n"
             "Phone\t231\t48\t0\t0\t-2\t3\t0\n");
-  std::string byId;
-  ASSERT_EQ(RunCli("columns --id 85575343 '" + northwind + "' 2>/dev/null", byId), 0);
-  EXPECT_EQ(byId, out);
+  const testing::CliRun byId = RunCli("columns --id 85575343 " + Quote(northwind));
+  ASSERT_EQ(byId.status, 0);
+  EXPECT_EQ(byId.out, byName.out);
 
   // Names are exact: another case is another name. Message on stderr, status 1.
-  int status = 0;
-  for (int attempt = 0; attempt < 300; ++attempt) {  // past another program's lock
-    status = RunCli("columns --table shippers '" + northwind + "' 2>&1 1>/dev/null", out, false);
-    if (out.find("file open error") == std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(out, "table \"shippers\" is not in the catalog\n");
-  EXPECT_EQ(RunCli("columns --table Shippers /nonexistent/x.mdf 2>/dev/null", out, false), 1);
-  EXPECT_EQ(out, "");
+  testing::RetryWhileLocked([&] {  // past another program's lock
+    run = RunCli("columns --table shippers " + Quote(northwind), false);
+    return run.err.find("file open error") == std::string::npos;
+  });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "table \"shippers\" is not in the catalog\n");
+  run = RunCli("columns --table Shippers /nonexistent/x.mdf", false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
 }
 
 }  // namespace

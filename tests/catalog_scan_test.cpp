@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "common/number_forms.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
+#include "support/core_records.h"
 #include "support/page_builder.h"
 
 namespace kelvaro {
@@ -88,19 +87,10 @@ TEST(PageSelection, TheRulesOfEachVersionAndMode) {
 // A run over pages that each hold `rowsPerPage` rows, failing on `badPage`.
 class FakeRun {
  public:
-  FakeRun()
-      : text_(CodePages{"UTF-8", "CP1252"}),
-        dir_(std::filesystem::temp_directory_path() / ("kelvaro-run-" + std::to_string(::getpid()))),
-        trace_(dir_.string(), "I:", TraceFileMode::OpenPerLine) {
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
-  }
-  ~FakeRun() { std::filesystem::remove_all(dir_); }
-
   void Begin(int pageCount, const PageRunOptions& options = {}) {
     std::vector<int32_t> pages;
     for (int i = 0; i < pageCount; ++i) pages.push_back(100 + i);
-    BeginPageRun(state, pages, options, text_);
+    BeginPageRun(state, pages, options, records_.text);
   }
   void Continue(int64_t rowLimit) {
     PageRunLoop loop;
@@ -112,31 +102,20 @@ class FakeRun {
     };
     loop.dataRows = [&] { return rows; };
     loop.rowLimit = rowLimit;
-    ContinuePageRun(state, loop, messages_, trace_, host);
+    ContinuePageRun(state, loop, records_.messages, records_.trace, host);
   }
-  std::string TraceText() const {
-    std::ifstream in(trace_.FileNameFor(std::time(nullptr)), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string TraceText() { return records_.TraceText(); }
 
-  struct Messages final : Host {
-    void ShowMessage(const std::string& t) override { shown.push_back(t); }
-    void ShowPrompt(const std::string& t) override { shown.push_back(t); }
-    std::vector<std::string> shown;
-  } host;
-  PageRunState state;
+ private:
+  testing::CoreRecords records_{TraceFileMode::OpenPerLine};
+
+ public:
+  testing::RecordingHost& host = records_.host;
+  PageRunState& state = records_.run;
   std::vector<int32_t> parsed;
   int64_t rows = 0;
   int64_t rowsPerPage = 2000;
   int32_t badPage = -1;
-
- private:
-  TextConverter text_;
-  std::filesystem::path dir_;
-  TraceLog trace_;
-  MessageTables messages_;
 };
 
 TEST(PageRun, GridPagesEndAfterThePageThatPassesTheLimit) {
@@ -374,37 +353,17 @@ TEST(ColumnConversion, ObjectRowsFromSchemaObjects) {
 }
 
 TEST(CatalogScanTest, FileThatCannotBeOpenedEndsTheScan) {
-  TextConverter text(CodePages{"UTF-8", "CP1252"});
-  const auto dir = std::filesystem::temp_directory_path() / ("kelvaro-scan-" + std::to_string(::getpid()));
-  TraceLog trace(dir.string(), "I:");
-  MessageTables messages;
-  BuildEnglishTable(messages);
-  SelectLanguage(messages, 1);
-  FileSet files;
-  SqlVersion choice = SqlVersion::k2000;
-  SharedValues shared;
-  CatalogStore store;
-  store.ObjectRows.resize(3);
-  ColumnDescriptors columns;
-  TableShape shape;
-  PageRunState run;
-  PageSkipOptions skip;
-  struct Messages final : Host {
-    void ShowMessage(const std::string& t) override { shown.push_back(t); }
-    void ShowPrompt(const std::string& t) override { shown.push_back(t); }
-    std::vector<std::string> shown;
-  } host;
+  testing::CoreRecords r;
+  r.store.ObjectRows.resize(3);
   CatalogScanRequest request;
   request.primaryPath = "/nonexistent/db.mdf";
-  const CatalogScanResult result =
-      CatalogScan(request, {files, choice, shared, store, columns, shape, run, skip, messages, text, trace, host});
+  const CatalogScanResult result = CatalogScan(request, r.ScanContext());
   EXPECT_EQ(result.status, CatalogScanStatus::kMountFailed);
   EXPECT_TRUE(result.tables.empty());
-  EXPECT_TRUE(shared.CatalogMode);
-  EXPECT_EQ(store.ObjectRows.size(), 3u);  // nothing read, nothing emptied
-  ASSERT_EQ(host.shown.size(), 1u);
-  EXPECT_EQ(host.shown[0], MessageText(messages, 23));
-  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(r.shared.CatalogMode);
+  EXPECT_EQ(r.store.ObjectRows.size(), 3u);  // nothing read, nothing emptied
+  ASSERT_EQ(r.host.shown.size(), 1u);
+  EXPECT_EQ(r.host.shown[0], MessageText(r.messages, 23));
 }
 
 // A 2008 file built page by page: file header page, boot page with version
@@ -461,44 +420,24 @@ testing::RecordSpec ColParRecord(int32_t objectId, int32_t colid, const std::str
 // with the refusal and message 25 + id + 26; the catalog mode stays on.
 TEST(CatalogScanTest, RefusedSystemTableEndsTheScan) {
   BuiltFile file({ColParRecord(34, 1, "id", 56), ColParRecord(34, 2, "value", 98)});
-  TextConverter text(CodePages{"UTF-8", "CP1252"});
-  const auto dir = std::filesystem::temp_directory_path() / ("kelvaro-scan-" + std::to_string(::getpid()));
-  TraceLog trace(dir.string(), "I:");
-  MessageTables messages;
-  BuildEnglishTable(messages);
-  SelectLanguage(messages, 1);
-  FileSet files;
-  SqlVersion choice = SqlVersion::k2000;
-  SharedValues shared;
-  CatalogStore store;
-  ColumnDescriptors columns;
-  TableShape shape;
-  PageRunState run;
-  PageSkipOptions skip;
-  struct Messages final : Host {
-    void ShowMessage(const std::string& t) override { shown.push_back(t); }
-    void ShowPrompt(const std::string& t) override { shown.push_back(t); }
-    std::vector<std::string> shown;
-  } host;
+  testing::CoreRecords r;
   CatalogScanRequest request;
   request.primaryPath = file.path();
-  const CatalogScanResult result =
-      CatalogScan(request, {files, choice, shared, store, columns, shape, run, skip, messages, text, trace, host});
-  EXPECT_EQ(shared.SqlVersion, SqlVersion::k2008);
+  const CatalogScanResult result = CatalogScan(request, r.ScanContext());
+  EXPECT_EQ(r.shared.SqlVersion, SqlVersion::k2008);
   EXPECT_EQ(result.status, CatalogScanStatus::kDescriptorFailed);
   EXPECT_EQ(result.failedObjectId, 34);
-  EXPECT_TRUE(shared.CatalogMode);
-  EXPECT_EQ(host.shown, (std::vector<std::string>{"this version not support for sql_variant type",
-                                                  "get table ID34structure error"}));
+  EXPECT_TRUE(r.shared.CatalogMode);
+  EXPECT_EQ(r.host.shown, (std::vector<std::string>{"this version not support for sql_variant type",
+                                                    "get table ID34structure error"}));
   // The tables read before it stay: the two column rows, converted.
-  ASSERT_EQ(store.ColParCount(), 2);
-  EXPECT_EQ(store.ColParRows[1].name, "value");
-  ASSERT_EQ(store.ColumnRows.size(), 2u);
-  EXPECT_EQ(store.ColumnRows[1].xtype, 98);
+  ASSERT_EQ(r.store.ColParCount(), 2);
+  EXPECT_EQ(r.store.ColParRows[1].name, "value");
+  ASSERT_EQ(r.store.ColumnRows.size(), 2u);
+  EXPECT_EQ(r.store.ColumnRows[1].xtype, 98);
   ASSERT_EQ(result.tables.size(), 3u);  // 41, 3, 5
   EXPECT_EQ(result.tables[0].pages, 1);
   EXPECT_TRUE(result.treeNames.empty());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -6,45 +6,35 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <thread>
 
+#include "support/cli_runner.h"
 #include "support/fixtures.h"
 #include "support/reference_data.h"
 
 namespace kelvaro {
 namespace {
 
-std::string Cli() { return std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli"; }
+using testing::Quote;
 
-int RunOnce(const std::string& arguments, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen((Cli() + " " + arguments).c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// kelvaro-cli through the shared runner (a run expected to succeed waits for
+// another program's lock); the text of stdout, of stderr, or of both (stdout
+// first) goes to `text`, the exit status is returned.
+int Stdout(const std::string& arguments, std::string& text, bool expectSuccess = true) {
+  const testing::CliRun run = testing::RunCli(arguments, expectSuccess);
+  text = run.out;
+  return run.status;
 }
-
-// A run expected to succeed is retried while another test program holds the
-// fixture's lock (the mount then fails with status 1).
-int RunCli(const std::string& arguments, std::string& output, bool expectSuccess = true) {
-  int status = RunOnce(arguments, output);
-  for (int attempt = 0; expectSuccess && status == 1 && attempt < 300; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    status = RunOnce(arguments, output);
-  }
-  return status;
+int Stderr(const std::string& arguments, std::string& text, bool expectSuccess = true) {
+  const testing::CliRun run = testing::RunCli(arguments, expectSuccess);
+  text = run.err;
+  return run.status;
 }
-
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
+int Both(const std::string& arguments, std::string& text, bool expectSuccess = true) {
+  const testing::CliRun run = testing::RunCli(arguments, expectSuccess);
+  text = run.out + run.err;
+  return run.status;
+}
 
 size_t Lines(const std::string& text) {
   size_t n = 0;
@@ -52,35 +42,32 @@ size_t Lines(const std::string& text) {
   return n;
 }
 
-#define REQUIRE_CLI()                                                              \
-  if (!std::filesystem::exists(Cli())) GTEST_SKIP() << "kelvaro-cli not built";
-
 TEST(CliRowsFixturesTest, SmallTablesAsCsvAndTsv) {
-  REQUIRE_CLI();
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
   std::string out;
-  ASSERT_EQ(RunCli("rows --table Shippers " + Quote(northwind) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("rows --table Shippers " + Quote(northwind), out), 0);
   EXPECT_EQ(out,
             "ShipperID,CompanyName,Phone\n"
             "1,Speedy Express,(503) 555-9831\n"
             "2,United Package,(503) 555-3199\n"
             "3,Federal Shipping,(503) 555-9931\n");
-  ASSERT_EQ(RunCli("rows --table Region --format tsv " + Quote(northwind) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("rows --table Region --format tsv " + Quote(northwind), out), 0);
   // nchar(50): the blanks of the fixed length are part of the value.
   EXPECT_EQ(out.substr(0, out.find('\n', out.find('\n') + 1) + 1),
             "RegionID\tRegionDescription\n1\tEastern" + std::string(43, ' ') + "\n");
 
   // Employee 1's address holds CR LF: quoted in csv, escaped in tsv; NULL
   // Region is an empty csv field and "<NULL>" in tsv.
-  ASSERT_EQ(RunCli("rows --table Employees --limit 1 " + Quote(northwind) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("rows --table Employees --limit 1 " + Quote(northwind), out), 0);
   EXPECT_NE(out.find(",\"507 - 20th Ave. E.\r\nApt. 2A\",Seattle,WA,"), std::string::npos) << out;
-  ASSERT_EQ(RunCli("rows --table Employees --format tsv " + Quote(northwind) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("rows --table Employees --format tsv " + Quote(northwind), out), 0);
   EXPECT_EQ(Lines(out), 10u);
   EXPECT_NE(out.find("\t507 - 20th Ave. E.\\r\\nApt. 2A\tSeattle\tWA\t"), std::string::npos);
   EXPECT_NE(out.find("\tLondon\t<NULL>\tEC2 7JR\t"), std::string::npos);
 
   // The limit: header and exactly N rows.
-  ASSERT_EQ(RunCli("rows --table Orders --limit 3 " + Quote(northwind) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("rows --table Orders --limit 3 " + Quote(northwind), out), 0);
   EXPECT_EQ(Lines(out), 4u);
   EXPECT_EQ(out.substr(out.find("\n10248")),
             "\n10248,VINET,5,1996-07-04 00:00:00.000,1996-08-01 00:00:00.000,1996-07-16 00:00:00.000,3,32.38,"
@@ -92,7 +79,7 @@ TEST(CliRowsFixturesTest, SmallTablesAsCsvAndTsv) {
 }
 
 TEST(CliRowsFixturesTest, EveryTableOneLinePerRow) {
-  REQUIRE_CLI();
+  KELVARO_REQUIRE_CLI();
   struct Case {
     const char* file;
     const char* script;
@@ -113,7 +100,7 @@ TEST(CliRowsFixturesTest, EveryTableOneLinePerRow) {
         testing::ReadScriptFile(testing::FixturesDir() + "/" + c.script, c.encoding));
     for (const char* table : c.tables) {
       std::string out;
-      ASSERT_EQ(RunCli("rows --format tsv --table '" + std::string(table) + "' " + Quote(path) + " 2>/dev/null", out), 0)
+      ASSERT_EQ(Stdout("rows --format tsv --table '" + std::string(table) + "' " + Quote(path), out), 0)
           << table;
       EXPECT_EQ(Lines(out), testing::RowsOf(script, table).size() + 1) << c.file << " " << table;
     }
@@ -121,10 +108,10 @@ TEST(CliRowsFixturesTest, EveryTableOneLinePerRow) {
 }
 
 TEST(CliRowsFixturesTest, ScriptAndFailures) {
-  REQUIRE_CLI();
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
   std::string out;
-  ASSERT_EQ(RunCli("script --table Shippers " + Quote(northwind) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("script --table Shippers " + Quote(northwind), out), 0);
   EXPECT_EQ(out,
             "create table [Shippers]( \n"
             "[ShipperID] int null,\n"
@@ -132,11 +119,11 @@ TEST(CliRowsFixturesTest, ScriptAndFailures) {
             "[Phone] nvarchar(24) null\n"
             ")\n");
   // Not in the catalog: nothing on stdout, status 1.
-  EXPECT_EQ(RunCli("rows --table NoSuchTable " + Quote(northwind) + " 2>/dev/null", out, false), 1);
+  EXPECT_EQ(Stdout("rows --table NoSuchTable " + Quote(northwind), out, false), 1);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(RunCli("script --table shippers " + Quote(northwind) + " 2>/dev/null", out, false), 1);
+  EXPECT_EQ(Stdout("script --table shippers " + Quote(northwind), out, false), 1);
   // A partition-list entry that does not exist.
-  EXPECT_EQ(RunCli("rows --table Shippers --partition 9 " + Quote(northwind) + " 2>/dev/null", out, false), 1);
+  EXPECT_EQ(Stdout("rows --table Shippers --partition 9 " + Quote(northwind), out, false), 1);
   EXPECT_EQ(out, "");
 }
 
@@ -156,16 +143,16 @@ std::string LinesFrom(const std::string& text, size_t first) {
 // they give are the tail of the whole read; a page left out alone is
 // missing from the whole read and nothing else is.
 TEST(CliRowsFixturesTest, PageOptionsChooseThePagesOfTheTableRead) {
-  REQUIRE_CLI();
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
-  const std::string rows = "rows --table Orders " + Quote(northwind) + " 2>/dev/null";
+  const std::string rows = "rows --table Orders " + Quote(northwind);
   std::string all;
-  ASSERT_EQ(RunCli(rows, all), 0);
+  ASSERT_EQ(Stdout(rows, all), 0);
   ASSERT_EQ(Lines(all), 831u);
 
   // The last five pages, three ways.
   std::string fromIndex;
-  ASSERT_EQ(RunCli(rows + " --start-page-index 15", fromIndex), 0);
+  ASSERT_EQ(Stdout(rows + " --start-page-index 15", fromIndex), 0);
   ASSERT_GT(Lines(fromIndex), 1u);
   ASSERT_LT(Lines(fromIndex), Lines(all));
   EXPECT_EQ(all.substr(all.size() - LinesFrom(fromIndex, 1).size()), LinesFrom(fromIndex, 1));
@@ -178,7 +165,7 @@ TEST(CliRowsFixturesTest, PageOptionsChooseThePagesOfTheTableRead) {
                        {"--after-page 300 --skip-pages 313,314,315,316,317,318,320,321,322,323,324,325,326,327"}};
   for (const auto& c : sameAsIndex15) {
     std::string out;
-    ASSERT_EQ(RunCli(rows + " " + c.options, out), 0) << c.options;
+    ASSERT_EQ(Stdout(rows + " " + c.options, out), 0) << c.options;
     EXPECT_EQ(out, fromIndex) << c.options;
   }
 
@@ -186,8 +173,8 @@ TEST(CliRowsFixturesTest, PageOptionsChooseThePagesOfTheTableRead) {
   // index 8 on, and the whole read without them is what --skip-pages gives.
   std::string from7;
   std::string from8;
-  ASSERT_EQ(RunCli(rows + " --start-page-index 7", from7), 0);
-  ASSERT_EQ(RunCli(rows + " --start-page-index 8", from8), 0);
+  ASSERT_EQ(Stdout(rows + " --start-page-index 7", from7), 0);
+  ASSERT_EQ(Stdout(rows + " --start-page-index 8", from8), 0);
   const std::string page320 = LinesFrom(from7, 1).substr(0, LinesFrom(from7, 1).size() - LinesFrom(from8, 1).size());
   ASSERT_FALSE(page320.empty());
   std::string expected = all;
@@ -195,47 +182,47 @@ TEST(CliRowsFixturesTest, PageOptionsChooseThePagesOfTheTableRead) {
   ASSERT_NE(at, std::string::npos);
   expected.erase(at, page320.size());
   std::string skipped;
-  ASSERT_EQ(RunCli(rows + " --skip-pages 320", skipped), 0);
+  ASSERT_EQ(Stdout(rows + " --skip-pages 320", skipped), 0);
   EXPECT_EQ(skipped, expected);
 
   // A start index past the list reads no page; --after-page 0 skips nothing here.
   std::string out;
-  ASSERT_EQ(RunCli(rows + " --start-page-index 20", out), 0);
+  ASSERT_EQ(Stdout(rows + " --start-page-index 20", out), 0);
   EXPECT_EQ(Lines(out), 1u);
-  ASSERT_EQ(RunCli(rows + " --after-page 0", out), 0);
+  ASSERT_EQ(Stdout(rows + " --after-page 0", out), 0);
   EXPECT_EQ(out, all);
 
   // The given id replaces the table's allocation unit: its own unit reads
   // the same rows, the index-0 unit of the same object has no page here.
-  ASSERT_EQ(RunCli(rows + " --given-id 46:256", out), 0);
+  ASSERT_EQ(Stdout(rows + " --given-id 46:256", out), 0);
   EXPECT_EQ(out, all);
-  ASSERT_EQ(RunCli(rows + " --given-id 46", out), 0);
+  ASSERT_EQ(Stdout(rows + " --given-id 46", out), 0);
   EXPECT_EQ(Lines(out), 1u);
   // The skip options act on the table read only, not on the catalog scan
   // before it: the table is still found with every system page skipped.
-  ASSERT_EQ(RunCli(rows + " --after-page 282", out), 0);
+  ASSERT_EQ(Stdout(rows + " --after-page 282", out), 0);
   EXPECT_EQ(out, all);
 }
 
 TEST(CliRowsFixturesTest, FreePagesAndGivenIdUnder2000) {
-  REQUIRE_CLI();
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(catalog, "catalog-2000/catalog_Data.MDF");
   // Two of Label's three pages are no longer allocated: with the option they
   // are not read at all (the summary on stderr counts the pages).
   std::string out;
-  ASSERT_EQ(RunCli("rows --table Label " + Quote(catalog) + " 2>&1 >/dev/null", out), 0);
+  ASSERT_EQ(Stderr("rows --table Label " + Quote(catalog), out), 0);
   EXPECT_EQ(out, "2 rows from 3 of 3 pages\n");
-  ASSERT_EQ(RunCli("rows --table Label --skip-free-pages " + Quote(catalog) + " 2>&1 >/dev/null", out), 0);
+  ASSERT_EQ(Stderr("rows --table Label --skip-free-pages " + Quote(catalog), out), 0);
   EXPECT_EQ(out, "2 rows from 1 of 1 pages\n");
   std::string tables;
   std::string tablesSkipping;
-  ASSERT_EQ(RunCli("tables " + Quote(catalog) + " 2>/dev/null", tables), 0);
-  ASSERT_EQ(RunCli("tables --skip-free-pages " + Quote(catalog) + " 2>/dev/null", tablesSkipping), 0);
+  ASSERT_EQ(Stdout("tables " + Quote(catalog), tables), 0);
+  ASSERT_EQ(Stdout("tables --skip-free-pages " + Quote(catalog), tablesSkipping), 0);
   EXPECT_EQ(tablesSkipping, tables);
   for (const char* command : {"columns", "script"}) {
     std::string plain;
-    ASSERT_EQ(RunCli(std::string(command) + " --table Label " + Quote(catalog) + " 2>/dev/null", plain), 0);
-    ASSERT_EQ(RunCli(std::string(command) + " --table Label --skip-free-pages " + Quote(catalog) + " 2>/dev/null", out),
+    ASSERT_EQ(Stdout(std::string(command) + " --table Label " + Quote(catalog), plain), 0);
+    ASSERT_EQ(Stdout(std::string(command) + " --table Label --skip-free-pages " + Quote(catalog), out),
               0);
     EXPECT_EQ(out, plain) << command;
   }
@@ -243,16 +230,16 @@ TEST(CliRowsFixturesTest, FreePagesAndGivenIdUnder2000) {
   // Under 2000 the given id is the object id in the page headers: Label's own
   // id reads its rows, another table's id its pages.
   std::string label;
-  ASSERT_EQ(RunCli("rows --table Label " + Quote(catalog) + " 2>/dev/null", label), 0);
-  ASSERT_EQ(RunCli("rows --table Label --given-id 789577851 " + Quote(catalog) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("rows --table Label " + Quote(catalog), label), 0);
+  ASSERT_EQ(Stdout("rows --table Label --given-id 789577851 " + Quote(catalog), out), 0);
   EXPECT_EQ(out, label);
-  ASSERT_EQ(RunCli("rows --table Label --given-id 1 " + Quote(catalog) + " 2>/dev/null", out), 0);
+  ASSERT_EQ(Stdout("rows --table Label --given-id 1 " + Quote(catalog), out), 0);
   EXPECT_NE(out, label);
   EXPECT_EQ(out.substr(0, out.find('\n')), "id,name");
 }
 
 TEST(CliRowsFixturesTest, BadOptionValuesAreRefusedWithStatusOne) {
-  REQUIRE_CLI();
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
   const struct {
     const char* options;
@@ -272,7 +259,7 @@ TEST(CliRowsFixturesTest, BadOptionValuesAreRefusedWithStatusOne) {
   };
   for (const auto& c : cases) {
     std::string out;
-    EXPECT_EQ(RunCli("rows --table Orders " + std::string(c.options) + " " + Quote(northwind) + " 2>&1", out, false), 1)
+    EXPECT_EQ(Both("rows --table Orders " + std::string(c.options) + " " + Quote(northwind), out, false), 1)
         << c.options;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.options << ": " << out;
     EXPECT_EQ(out.find("Orders"), std::string::npos) << "no rows were read: " << out;
@@ -282,7 +269,7 @@ TEST(CliRowsFixturesTest, BadOptionValuesAreRefusedWithStatusOne) {
 // --version overrides the version word; when they disagree, stderr says so,
 // whether the command only mounts (info) or scans the catalog (tables, rows).
 TEST(CliRowsFixturesTest, VersionOverrideIsWarned) {
-  REQUIRE_CLI();
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(northwind2008, "northwind-2008r2/NORTHWND.MDF");  // word 661
   KELVARO_REQUIRE_FIXTURE(northwind2005, "northwind-2005/NORTHWND.MDF");    // word 611
   struct Case {
@@ -298,11 +285,11 @@ TEST(CliRowsFixturesTest, VersionOverrideIsWarned) {
   };
   std::string err;
   for (const Case& c : cases) {
-    ASSERT_EQ(RunCli(c.arguments + " 2>&1 >/dev/null", err), 0) << c.arguments;
+    ASSERT_EQ(Stderr(c.arguments, err), 0) << c.arguments;
     EXPECT_EQ(err, c.stderrText) << c.arguments;
   }
   // The warning comes before the failure it explains.
-  EXPECT_EQ(RunCli("rows --table Shippers --version 2005 " + Quote(northwind2008) + " 2>&1 >/dev/null", err, false), 1);
+  EXPECT_EQ(Stderr("rows --table Shippers --version 2005 " + Quote(northwind2008), err, false), 1);
   EXPECT_EQ(err, "the file says 661 (SQL2008); reading as SQL2005\ntable \"Shippers\" is not in the catalog\n");
 }
 

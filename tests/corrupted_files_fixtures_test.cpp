@@ -51,6 +51,8 @@
 #include "storage/page.h"
 #include "record/page_parser.h"
 #include "storage/version.h"
+#include "support/collecting_sink.h"
+#include "support/core_records.h"
 #include "support/fixtures.h"
 
 namespace kelvaro {
@@ -448,27 +450,7 @@ const std::vector<DamageKind>& DamageKinds() {
 
 // ---- Reading a damaged copy ----
 
-// Counts rows and checks that each carries one text per column.
-class CountingGrid final : public ResultGridSink {
- public:
-  void ResetResultGrid(const ColumnDescriptors&) override { rows = 0; }
-  void ClearDataRows() override { rows = 0; }
-  int64_t DataRowCount() const override { return rows; }
-  void StoreCatalogRow(int32_t, const ColumnDescriptors& columns, const RowValues& values) override {
-    Check(columns, values);
-  }
-  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override {
-    Check(columns, values);
-    ++rows;
-    ++total;
-  }
-  void Check(const ColumnDescriptors& columns, const RowValues& values) {
-    if (values.size() != columns.size()) ++misshapen;
-  }
-  int64_t rows = 0;
-  int64_t total = 0;
-  int64_t misshapen = 0;
-};
+using testing::CollectingSink;
 
 // Counts the rows and writes them as the command line does (csv or tsv), to
 // an output that drops them.
@@ -483,28 +465,8 @@ class CountAndWrite final : public RowSink {
     count.AppendGridRow(columns, values);
     text.AppendGridRow(columns, values);
   }
-  CountingGrid count;
+  CollectingSink count{CollectingSink::Keep::kCounts};
   RowTextSink text;
-};
-
-// The records one reading of a file works on.
-struct Reader {
-  explicit Reader(const std::filesystem::path& traceDir) : trace(traceDir.string(), "I:") {
-    BuildEnglishTable(messages);
-    SelectLanguage(messages, 1);
-  }
-  TextConverter text{CodePages{"UTF-8", "CP1252"}};
-  TraceLog trace;
-  MessageTables messages;
-  FileSet files;
-  SqlVersion choice = SqlVersion::k2000;
-  SharedValues shared;
-  CatalogStore store;
-  ColumnDescriptors columns;
-  TableShape shape;
-  PageRunState run;
-  PageSkipOptions skip;
-  NullHost host;
 };
 
 // An output descriptor that drops what is written to it.
@@ -523,21 +485,21 @@ struct ReadTotals {
 
 // Scans `path` with its secondary files (forcing `version` unless kUnknown, with
 // the free-page option as given) and reads every object both ways. Failures
-// of the sound properties are reported with `label`.
+// of the sound properties are reported with `label`. A file shared with
+// other test programs (`sharedFile`) is scanned again while they hold its lock.
 ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string>& secondary,
-                          SqlVersion version, bool skipFreePages,
-                          const std::filesystem::path& traceDir, const std::string& label) {
+                          SqlVersion version, bool skipFreePages, const std::string& label,
+                          bool sharedFile = false) {
   ReadTotals totals;
-  Reader r(traceDir);
+  testing::CoreRecords r;
   CatalogScanRequest request;
   request.primaryPath = path;
   request.secondaryPaths = secondary;
   request.forcedVersion = version;
   request.pages.skipFreePages = skipFreePages;
-  CountingGrid scanRows;
-  const CatalogScanContext scan{r.files, r.choice,    r.shared, r.store, r.columns, r.shape, r.run,
-                                r.skip,  r.messages, r.text,   r.trace, r.host,    &scanRows};
-  const CatalogScanResult result = CatalogScan(request, scan);
+  CollectingSink scanRows(CollectingSink::Keep::kCounts);
+  const CatalogScanContext scan = r.ScanContext(&scanRows);
+  const CatalogScanResult result = sharedFile ? r.ScanFixture(request, scan) : CatalogScan(request, scan);
   EXPECT_EQ(scanRows.misshapen, 0) << label;
   if (result.status != CatalogScanStatus::kComplete) return totals;
   totals.complete = true;
@@ -565,25 +527,24 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
       CountAndWrite sink(object.id % 2 == 0 ? RowFormat::kCsv : RowFormat::kTsv, output);
       sink.text.WriteHeader(plan.columns);
       DamageReport damage;
-      const TableRowsContext rows{r.files, r.shared, r.skip, r.trace, r.text, r.messages, r.host, &damage};
+      const TableRowsContext rows = r.RowsContext(&damage);
       const TableReadTotals read = ReadTableRows(plan, pages, rows, sink, r.run);
       // Every run that ended at a page it could not read says so.
       EXPECT_EQ(damage.Count(DamageReason::kPageNotRead), read.failedPages) << where;
       output.Flush();
       EXPECT_FALSE(output.failed()) << where;
       EXPECT_EQ(sink.count.misshapen, 0) << where;
-      EXPECT_EQ(read.rows, sink.count.total) << where;
-      EXPECT_EQ(sink.text.rowsWritten() + sink.text.droppedRows(), sink.count.total) << where;
+      EXPECT_EQ(read.rows, sink.count.gridRows) << where;
+      EXPECT_EQ(sink.text.rowsWritten() + sink.text.droppedRows(), sink.count.gridRows) << where;
       EXPECT_LE(read.pagesParsed, read.pages) << where;
-      totals.wholeRows += sink.count.total;
+      totals.wholeRows += sink.count.gridRows;
       // The parser drops a record whose decoding throws; the decoders take
       // any bytes without throwing, so no record of the last unit's pages
       // is dropped.
-      CountingGrid again;
+      CollectingSink again(CollectingSink::Keep::kCounts);
       // Records reported skipped are records the parse skipped, on that page.
       DamageReport pageDamage;
-      const PageParseContext parse{r.files, plan.columns, r.shared, r.skip,   r.trace,
-                                   r.text,  r.messages,   again,    &pageDamage};
+      const PageParseContext parse = r.ParseContext(again, plan.columns, &pageDamage);
       const int32_t key = plan.units.empty() ? 0 : plan.units.back().objectPart;
       for (int32_t page : r.run.PageList) {
         PageParseStats stats;
@@ -598,14 +559,13 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
     }
 
     // The grid read: the first grid page, then next-rows pages.
-    CountingGrid grid;
+    CollectingSink grid(CollectingSink::Keep::kCounts);
     r.shared.CommandContext = CommandKind::kNone;
-    const TableReadContext context{r.files, r.shared, r.store, r.columns, r.shape, r.run,
-                                   r.skip,  r.trace,  r.text,  r.messages, r.host, grid};
+    const TableReadContext context = r.ReadContext(grid);
     // The next-rows steps after a first grid page read with page key `key`.
     const auto nextRows = [&](const TableDataResult& first, int32_t key, const std::string& at) {
       if (r.run.failedPageIndex < 0) {
-        EXPECT_EQ(first.rowCount, grid.rows) << at;
+        EXPECT_EQ(first.rowCount, grid.dataRows) << at;
       }
       bool more = first.morePages;
       // Each next-rows step parses at least one page, so PageList bounds them.
@@ -615,7 +575,7 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
         const NextRowsResult next = NextRowsPage(key, context);
         ++steps;
         if (next.failedPageIndex >= 0) break;
-        EXPECT_EQ(next.rowCount, grid.rows) << at;
+        EXPECT_EQ(next.rowCount, grid.dataRows) << at;
         EXPECT_GT(r.run.NextPageIndex, before) << at;
         more = next.morePages;
       }
@@ -630,7 +590,7 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
     const bool is2000 = r.shared.SqlVersion == SqlVersion::k2000;
     const bool procedure = !is2000 && !first.partsChosen;
     nextRows(first, is2000 ? object.id : procedure ? kProcedureObjectPart : first.objectPart, where);
-    totals.gridRows += grid.total;  // the first partition
+    totals.gridRows += grid.gridRows;  // the first partition
     // The other partitions, as the partition list browses them.
     for (size_t i = 1; i < first.partitionCaptions.size(); ++i) {
       const std::string partition = where + ", " + first.partitionCaptions[i];
@@ -704,7 +664,7 @@ class CorruptedFiles : public ::testing::Test {
       const std::string label = std::string(file.relative) + ", " + kind.name + " (seed " + std::to_string(seed) +
                                 (skipFreePages ? ", free pages skipped), " : "), ") + versionNames[v];
       try {
-        const ReadTotals totals = ScanAndReadAll(path.string(), secondary, versions[v], skipFreePages, dir_ / "trace", label);
+        const ReadTotals totals = ScanAndReadAll(path.string(), secondary, versions[v], skipFreePages, label);
         const std::string name = kind.name;
         if ((name == "undamaged" || name == "second half in a secondary file") && v == 0) {
           // The harness really reads: the undamaged file yields its rows.
@@ -763,7 +723,7 @@ TEST_F(CorruptedFiles, FileCutShortByItsOwnerReadsToTheEnd) {
                                 (version != SqlVersion::kUnknown ? SqlVersionText(version) : "detected") +
                                 (skipFreePages ? ", free pages skipped" : "");
       try {
-        const ReadTotals totals = ScanAndReadAll(path, {}, version, skipFreePages, dir_ / "trace", label);
+        const ReadTotals totals = ScanAndReadAll(path, {}, version, skipFreePages, label, true);
         if (version == SqlVersion::kUnknown && !skipFreePages) {
           EXPECT_TRUE(totals.complete) << label;
           EXPECT_GT(totals.objects, 0) << label;

@@ -8,23 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_scan.h"
-#include "recovery/program_state.h"
 #include "recovery/whole_table_read.h"
+#include "support/cli_runner.h"
+#include "support/collecting_sink.h"
+#include "support/core_records.h"
 #include "support/fixtures.h"
 
 namespace kelvaro {
@@ -32,32 +30,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CountRows final : public RowSink {
- public:
-  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
-  void AppendGridRow(const ColumnDescriptors&, const RowValues&) override { ++rows; }
-  int64_t rows = 0;
-};
-
 // A scan of `path` and a whole-table read of `table`, both reporting into
 // the state's damage report. The files stay mounted until it is destroyed.
 struct TableRead {
-  ProgramState state;
-  NullHost host;
+  testing::CoreRecords state;
   CatalogScanStatus status = CatalogScanStatus::kMountFailed;
   TableReadPlan plan;
   TableReadTotals totals;
   int64_t rows = 0;
 
   TableRead(const std::string& path, const std::string& table, bool read = true) {
-    BuildEnglishTable(state.tables);
-    SelectLanguage(state.tables, 1);
     CatalogScanRequest request;
     request.primaryPath = path;
-    const CatalogScanContext scan{state.files, state.versionChoice, state.shared, state.store, state.columns,
-                                  state.shape, state.run,          state.skip,   state.tables, state.text,
-                                  state.trace, host,               nullptr,      &state.damage};
-    status = CatalogScan(request, scan).status;
+    status = CatalogScan(request, state.ScanContext(nullptr, &state.damage)).status;
     if (status != CatalogScanStatus::kComplete) return;
     TableReadPlanRequest planRequest;
     planRequest.objectId = FindObjectByName(state.store, state.shared.SqlVersion, table)->id;
@@ -66,11 +51,9 @@ struct TableRead {
     if (read) Read();
   }
   void Read() {
-    CountRows sink;
-    const TableRowsContext context{state.files, state.shared, state.skip, state.trace, state.text,
-                                   state.tables, host,        &state.damage};
-    totals = ReadTableRows(plan, PageRunOptions{}, context, sink, state.run);
-    rows = sink.rows;
+    testing::CollectingSink sink(testing::CollectingSink::Keep::kCounts);
+    totals = ReadTableRows(plan, PageRunOptions{}, state.RowsContext(&state.damage), sink, state.run);
+    rows = sink.gridRows;
   }
 };
 
@@ -90,19 +73,6 @@ uint16_t U16At(const std::vector<char>& b, size_t at) {
   return v;
 }
 void PutU16(std::vector<char>& b, size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); }
-
-// The stderr and exit status of a kelvaro-cli run (its stdout dropped).
-int RunCliStderr(const std::string& arguments, std::string& err) {
-  const std::string cli = std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli";
-  FILE* pipe = ::popen((cli + " " + arguments + " 2>&1 >/dev/null").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  err.clear();
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) err.append(buffer, n);
-  const int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class DamageReportFixturesTest : public ::testing::Test {
  protected:
@@ -145,9 +115,9 @@ bool DamageReportFixturesTest::cleanEmpty_ = false;
 TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
   EXPECT_TRUE(cleanEmpty_) << "the undamaged file reports nothing";
   EXPECT_EQ(cleanRows_, 91);
-  std::string err;
-  ASSERT_EQ(RunCliStderr("--verbose rows --table Customers '" + clean_ + "'", err), 0);
-  EXPECT_EQ(err, "91 rows from 3 of 3 pages\n");
+  testing::CliRun run = testing::RunCli("--verbose rows --table Customers " + testing::Quote(clean_));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "91 rows from 3 of 3 pages\n");
 
   // Three records of the second Customers page.
   const int32_t page = customerPages_[1];
@@ -186,17 +156,20 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
 
   // kelvaro-cli: the summary last on stderr, the entries with --verbose
   // (before or after the command's name), exit status 0.
-  ASSERT_EQ(RunCliStderr("rows --table Customers '" + damaged + "'", err), 0);
-  EXPECT_EQ(err, "88 rows from 3 of 3 pages\nkelvaro-cli: " + summary + "\n");
+  run = testing::RunCli("rows --table Customers " + testing::Quote(damaged));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "88 rows from 3 of 3 pages\nkelvaro-cli: " + summary + "\n");
   const std::string p = std::to_string(page);
   const std::string object = " (header object id " + std::to_string(unit) + ")\n";
   const std::string listed = "kelvaro-cli: " + summary + "\n" + "  page " + p + " slot 4: bad record bounds" + object +
                              "  page " + p + " slot 7: unusable slot entry" + object + "  page " + p +
                              " slot 11: not a data record" + object;
-  ASSERT_EQ(RunCliStderr("rows --table Customers --format tsv --verbose '" + damaged + "'", err), 0);
-  EXPECT_EQ(err, "88 rows from 3 of 3 pages\n" + listed);
-  ASSERT_EQ(RunCliStderr("--verbose script --table Customers '" + damaged + "'", err), 0);
-  EXPECT_EQ(err, "") << "the script reads no data page";
+  run = testing::RunCli("rows --table Customers --format tsv --verbose " + testing::Quote(damaged));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "88 rows from 3 of 3 pages\n" + listed);
+  run = testing::RunCli("--verbose script --table Customers " + testing::Quote(damaged));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "") << "the script reads no data page";
   // The catalog scan reports too: every command that reads catalog pages.
   std::vector<char> catalogDamage = ReadAll(clean_);
   {
@@ -211,9 +184,10 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
     PutU16(catalogDamage, c + 8190, 8191);
     const std::string catalogCopy = (dir_ / "catalog.mdf").string();
     WriteAll(catalogCopy, catalogDamage);
-    ASSERT_EQ(RunCliStderr("tables --verbose '" + catalogCopy + "'", err), 0);
-    EXPECT_EQ(err, "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry\n  page " +
-                       std::to_string(pages.front()) + " slot 0: unusable slot entry (header object id 41)\n");
+    run = testing::RunCli("tables --verbose " + testing::Quote(catalogCopy));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry\n  page " +
+                           std::to_string(pages.front()) + " slot 0: unusable slot entry (header object id 41)\n");
   }
 }
 
@@ -242,10 +216,10 @@ TEST_F(DamageReportFixturesTest, PagesNotReadInFullAreReportedAsPages) {
   // Cut short before the mount: the mount cannot read the last page in full
   // (a page of 6000 bytes still counts), so no read lists it; the scan
   // reports it, and the rows of the other pages are written with status 0.
-  std::string err;
-  EXPECT_EQ(RunCliStderr("--verbose rows --table Customers '" + cut + "'", err), 0);
-  EXPECT_EQ(err, "61 rows from 2 of 2 pages\nkelvaro-cli: skipped 1 page: 1 page not read in full\n  page " +
-                     std::to_string(last) + ": page not read in full\n");
+  testing::CliRun run = testing::RunCli("--verbose rows --table Customers " + testing::Quote(cut));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "61 rows from 2 of 2 pages\nkelvaro-cli: skipped 1 page: 1 page not read in full\n  page " +
+                         std::to_string(last) + ": page not read in full\n");
 }
 
 }  // namespace

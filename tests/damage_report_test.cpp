@@ -13,6 +13,7 @@
 #include "common/damage_report.h"
 #include "record/page_parser.h"
 #include "record/record.h"
+#include "support/collecting_sink.h"
 #include "support/page_builder.h"
 
 namespace kelvaro {
@@ -137,17 +138,12 @@ TEST(SlotDamage, WhichSkippedSlotsAreDamage) {
   EXPECT_FALSE(RecordDamage(RecordCheck::kOk, 0x30, reason));
 }
 
-// A receiver that fails on the rows whose id is in `failOn`.
-class FailingSink : public RowSink {
- public:
-  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
-    if (values[0] == failOn) throw std::runtime_error("receiver fault");
-    rows.push_back(values[0]);
-  }
-  std::string failOn;
-  std::vector<std::string> rows;
-};
+// A receiver that fails on the row whose id (its first value) is `id`.
+testing::CollectingSink FailingSink(const std::string& id) {
+  testing::CollectingSink sink;
+  sink.failOn = [id](const RowValues& values) { return values[0] == id; };
+  return sink;
+}
 
 RecordSpec IdRecord(int32_t id, uint8_t statusA = 0x10) {
   RecordSpec r;
@@ -183,14 +179,13 @@ TEST(ParsePageBufferDamage, ReportsEachDamagedSlotWithItsReason) {
   id.colorder = id.colid = 1;
   const ColumnDescriptors columns{id};
   const TextConverter text(CodePages{"UTF-8", "CP1252"});
-  FailingSink sink;
-  sink.failOn = "8";
+  testing::CollectingSink sink = FailingSink("8");
   RowValues values;
   DamageReport damage;
   const PageBuffer& page = b.page();
   const PageParseStats stats = ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), columns, text,
                                                RowRoute::kGrid, 77, sink, values, &damage, 120);
-  EXPECT_EQ(sink.rows, (std::vector<std::string>{"1", "9"}));
+  EXPECT_EQ(sink.rows, (std::vector<RowValues>{{"1"}, {"9"}}));
   EXPECT_EQ(stats.skippedSlots, 7);
   EXPECT_EQ(stats.droppedSlots, 1);
 
@@ -207,8 +202,7 @@ TEST(ParsePageBufferDamage, ReportsEachDamagedSlotWithItsReason) {
             "1 more than 255 variable columns, 1 fault while decoding");
 
   // Without a report the page parses the same.
-  FailingSink again;
-  again.failOn = "8";
+  testing::CollectingSink again = FailingSink("8");
   const PageParseStats plain = ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), columns, text,
                                                RowRoute::kGrid, 77, again, values);
   EXPECT_EQ(again.rows, sink.rows);

@@ -17,27 +17,14 @@
 #include "storage/file_set.h"
 #include "storage/mount.h"
 #include "record/page_parser.h"
+#include "support/collecting_sink.h"
 #include "support/fixtures.h"
 #include "support/mounted_fixture.h"
 
 namespace kelvaro {
 namespace {
 
-class KeepingSink : public RowSink {
- public:
-  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors&, const RowValues& values) override {
-    catalogObjects.push_back(objectId);
-    rows.push_back(values);
-  }
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
-    ++gridRows;
-    rows.push_back(values);
-  }
-  std::vector<RowValues> rows;
-  std::vector<int32_t> catalogObjects;
-  int gridRows = 0;
-};
-
+using testing::CollectingSink;
 using testing::MountedFixture;
 
 // Parses the pages of `objectId` (and `indexId`, when not negative).
@@ -80,15 +67,19 @@ TEST(PageParserFixtures, Catalog2000ColumnRowsDescribeTheObjectRowsAndArtist) {
 
   ColumnDescriptors schema;
   ASSERT_TRUE(BuiltInSchemaDescriptors(SqlVersion::k2000, 3, schema));
-  KeepingSink columnRows;
+  CollectingSink columnRows(CollectingSink::Keep::kEveryRow);
   ASSERT_GT(ParseObjectPages(db, 3, -1, schema, columnRows), 0);
-  ASSERT_GT(columnRows.rows.size(), 100u);
+  ASSERT_GT(columnRows.every.size(), 100u);
   EXPECT_EQ(columnRows.gridRows, 0);  // catalog mode: all to the catalog store
-  for (int32_t id : columnRows.catalogObjects) EXPECT_EQ(id, 3);
+  for (const testing::CollectedRow& row : columnRows.every) {
+    if (row.catalog) {
+      EXPECT_EQ(row.objectId, 3);
+    }
+  }
 
   // The object rows (object 1) are described by their own column rows.
   ColumnDescriptors objectColumns;
-  for (const RowValues& row : columnRows.rows) {
+  for (const RowValues& row : columnRows.EveryValues()) {
     ColumnDescriptor d = DescriptorFromRow(schema, row);
     if (d.id == 1 && d.colstat != 4) objectColumns.push_back(d);
   }
@@ -96,20 +87,20 @@ TEST(PageParserFixtures, Catalog2000ColumnRowsDescribeTheObjectRowsAndArtist) {
   ASSERT_GE(IndexOf(objectColumns, "id"), 0);
   ASSERT_GE(IndexOf(objectColumns, "xtype"), 0);
 
-  KeepingSink objectRows;
+  CollectingSink objectRows(CollectingSink::Keep::kEveryRow);
   ASSERT_GT(ParseObjectPages(db, 1, -1, objectColumns, objectRows), 0);
   int32_t artistId = 0;
-  for (const RowValues& row : objectRows.rows) {
+  for (const RowValues& row : objectRows.EveryValues()) {
     if (row[size_t(IndexOf(objectColumns, "name"))] == "Artist" &&
         TrimControl(row[size_t(IndexOf(objectColumns, "xtype"))]) == "U") {
       artistId = ParseCatalogInt(row[size_t(IndexOf(objectColumns, "id"))]);
     }
   }
-  ASSERT_GT(artistId, 0) << "no user table Artist among " << objectRows.rows.size() << " object rows";
+  ASSERT_GT(artistId, 0) << "no user table Artist among " << objectRows.every.size() << " object rows";
 
   // Artist: id bigint (127, 8 bytes) column 1, name varchar(128) column 2.
   bool sawId = false, sawName = false;
-  for (const RowValues& row : columnRows.rows) {
+  for (const RowValues& row : columnRows.EveryValues()) {
     ColumnDescriptor d = DescriptorFromRow(schema, row);
     if (d.id != artistId) continue;
     if (d.name == "id") {
@@ -163,14 +154,14 @@ TEST(PageParserFixtures, ColumnParameterRowsOf2005And2008) {
 
     ColumnDescriptors schema;
     ASSERT_TRUE(BuiltInSchemaDescriptors(c.version, 41, schema));
-    KeepingSink sink;
+    CollectingSink sink(CollectingSink::Keep::kEveryRow);
     ASSERT_GT(ParseObjectPages(db, 41, 1, schema, sink), 0);
-    ASSERT_GT(sink.rows.size(), 50u);
+    ASSERT_GT(sink.every.size(), 50u);
     const size_t name = size_t(IndexOf(schema, "name"));
     // Views repeat a table's column (same type, other position), so every
     // row of that name has the type and length, and one has the column id.
     int found = 0;
-    for (const RowValues& row : sink.rows) {
+    for (const RowValues& row : sink.EveryValues()) {
       if (row[name] != c.column) continue;
       EXPECT_EQ(ParseCatalogInt(row[size_t(IndexOf(schema, "xtype"))]), c.xtype);
       EXPECT_EQ(ParseCatalogInt(row[size_t(IndexOf(schema, "length"))]), c.length);

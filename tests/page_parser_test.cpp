@@ -8,7 +8,6 @@
 #include <iterator>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +21,8 @@
 #include "storage/file_set.h"
 #include "record/page_parser.h"
 #include "record/record.h"
+#include "support/collecting_sink.h"
+#include "support/core_records.h"
 #include "support/page_builder.h"
 
 namespace kelvaro {
@@ -69,41 +70,18 @@ RecordSpec OrderRecord(int32_t id, int16_t qty, std::string_view name, Bytes blo
   return r;
 }
 
-struct Row {
-  int32_t objectId = 0;  // catalog rows only
-  bool catalog = false;
-  RowValues values;
-};
-
-class RecordingSink : public RowSink {
- public:
-  void StoreCatalogRow(int32_t objectId, const ColumnDescriptors&, const RowValues& values) override {
-    rows.push_back({objectId, true, values});
-  }
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
-    if (throwOnRow == int(rows.size() + thrown)) {
-      ++thrown;
-      throw std::runtime_error("receiver fault");
-    }
-    rows.push_back({0, false, values});
-  }
-  std::vector<Row> rows;
-  int throwOnRow = -1;
-  int thrown = 0;
-};
+using testing::CollectingSink;
 
 // Parses `page` with ParsePageBuffer into the grid; returns the rows.
 std::vector<RowValues> ParseToGrid(PageBuilder& builder, const ColumnDescriptors& columns,
                                    PageParseStats* stats = nullptr) {
-  RecordingSink sink;
+  CollectingSink sink(CollectingSink::Keep::kEveryRow);
   RowValues values;
   const PageBuffer& page = builder.page();
   PageParseStats s = ParsePageBuffer(ByteView{page.data(), page.size()}, builder.slotCount(), columns, Converter(),
                                      RowRoute::kGrid, 77, sink, values);
   if (stats != nullptr) *stats = s;
-  std::vector<RowValues> out;
-  for (const Row& r : sink.rows) out.push_back(r.values);
-  return out;
+  return sink.EveryValues();
 }
 
 TEST(StatusAndNullBits, AreLeastSignificantBitFirst) {
@@ -312,14 +290,14 @@ TEST(ParsePageBuffer, OtherTypeClassNeverShowsAnotherRowsText) {
   b.AddRecord(nullFirst);
   b.AddRecord(OrderRecord(2, 2, "b", {}));
   const ColumnDescriptors columns = {Column("odd", 200, 4, 4, 1), Column("qty", 52, 2, 8, 2)};  // 200: neither class
-  RecordingSink sink;
+  CollectingSink sink(CollectingSink::Keep::kEveryRow);
   RowValues values = {"stale text from an earlier page", "x"};
   const PageBuffer& page = b.page();
   ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), columns, Converter(), RowRoute::kGrid, 9, sink,
                   values);
-  ASSERT_EQ(sink.rows.size(), 2u);
-  EXPECT_EQ(sink.rows[0].values, (RowValues{"<NULL>", "1"}));
-  EXPECT_EQ(sink.rows[1].values, (RowValues{"", "2"}));
+  ASSERT_EQ(sink.every.size(), 2u);
+  EXPECT_EQ(sink.every[0].values, (RowValues{"<NULL>", "1"}));
+  EXPECT_EQ(sink.every[1].values, (RowValues{"", "2"}));
 }
 
 TEST(ParsePageBuffer, MalformedSlotEntriesAreSkipped) {
@@ -455,14 +433,14 @@ TEST(ParsePageBuffer, GarbagePagesNeverReadOutsideThePage) {
       }
     }
     const uint16_t slots = uint16_t(round % 5 == 0 ? random() % 65536 : random() % 64);
-    RecordingSink sink;
+    CollectingSink sink(CollectingSink::Keep::kEveryRow);
     RowValues values;
     PageParseStats stats = ParsePageBuffer(ByteView{page.data(), page.size()}, slots, columns, Converter(),
                                            RowRoute::kGrid, 1, sink, values);
     ASSERT_EQ(stats.rows + stats.skippedSlots + stats.droppedSlots, slots);
     totalRows += stats.rows;
-    ASSERT_EQ(sink.rows.size(), size_t(stats.rows));
-    for (const Row& row : sink.rows) ASSERT_EQ(row.values.size(), columns.size());
+    ASSERT_EQ(sink.every.size(), size_t(stats.rows));
+    for (const testing::CollectedRow& row : sink.every) ASSERT_EQ(row.values.size(), columns.size());
   }
   EXPECT_GT(totalRows, 1000);  // the decoding paths were exercised
 }
@@ -470,15 +448,15 @@ TEST(ParsePageBuffer, GarbagePagesNeverReadOutsideThePage) {
 TEST(ParsePageBuffer, AFaultWhileHandingOnDropsOnlyThatRecord) {
   PageBuilder b;
   for (int i = 0; i < 3; ++i) b.AddRecord(OrderRecord(i, 0, "x", {}));
-  RecordingSink sink;
-  sink.throwOnRow = 1;
+  CollectingSink sink(CollectingSink::Keep::kEveryRow);
+  sink.failOn = [received = 0](const RowValues&) mutable { return received++ == 1; };  // the second row
   RowValues values;
   const PageBuffer& page = b.page();
   PageParseStats stats = ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), OrderColumns(),
                                          Converter(), RowRoute::kGrid, 1, sink, values);
-  ASSERT_EQ(sink.rows.size(), 2u);
-  EXPECT_EQ(sink.rows[0].values[0], "0");
-  EXPECT_EQ(sink.rows[1].values[0], "2");
+  ASSERT_EQ(sink.every.size(), 2u);
+  EXPECT_EQ(sink.every[0].values[0], "0");
+  EXPECT_EQ(sink.every[1].values[0], "2");
   EXPECT_EQ(stats.droppedSlots, 1);
   EXPECT_EQ(stats.rows, 2);
 }
@@ -568,14 +546,14 @@ TEST(ChooseRowRoute, CatalogTablesPerVersion) {
 TEST(ParsePageBuffer, CatalogRowsCarryTheObjectId) {
   PageBuilder b;
   b.AddRecord(OrderRecord(1, 1, "a", {}));
-  RecordingSink sink;
+  CollectingSink sink(CollectingSink::Keep::kEveryRow);
   RowValues values;
   const PageBuffer& page = b.page();
   ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), OrderColumns(), Converter(),
                   RowRoute::kCatalogStore, 3, sink, values);
-  ASSERT_EQ(sink.rows.size(), 1u);
-  EXPECT_TRUE(sink.rows[0].catalog);
-  EXPECT_EQ(sink.rows[0].objectId, 3);
+  ASSERT_EQ(sink.every.size(), 1u);
+  EXPECT_TRUE(sink.every[0].catalog);
+  EXPECT_EQ(sink.every[0].objectId, 3);
 }
 
 TEST(SkipsPage, Options) {
@@ -612,11 +590,8 @@ class ParsePageOnFile : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    messages_.MessageTable.resize(kEnglishEntryCount);
-    messages_.MessageTable[28] = "data page";
-    messages_.MessageTable[29] = "file Id";
-    shared_.SqlVersion = SqlVersion::k2000;
-    shared_.CatalogMode = true;
+    r_.shared.SqlVersion = SqlVersion::k2000;
+    r_.shared.CatalogMode = true;
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -628,29 +603,15 @@ class ParsePageOnFile : public ::testing::Test {
       std::ofstream out(path, std::ios::binary);
       for (PageBuilder& p : pages) out.write(reinterpret_cast<const char*>(p.page().data()), kPageSize);
     }
-    ASSERT_TRUE(files_.PrimaryFile.Open(path));
-    files_.TotalPages = int32_t(pages.size());
-    files_.directory.clear();
-    for (PageBuilder& p : pages) files_.directory.push_back(p.DirectoryEntry());
-  }
-
-  std::string TraceText() {
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "trace")) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      all += ss.str();
-    }
-    return all;
+    ASSERT_TRUE(r_.files.PrimaryFile.Open(path));
+    r_.files.TotalPages = int32_t(pages.size());
+    r_.files.directory.clear();
+    for (PageBuilder& p : pages) r_.files.directory.push_back(p.DirectoryEntry());
   }
 
   std::filesystem::path dir_;
-  FileSet files_;
-  MessageTables messages_;
-  SharedValues shared_;
-  PageSkipOptions skip_;
-  RecordingSink sink_;
+  testing::CoreRecords r_;
+  CollectingSink sink_{CollectingSink::Keep::kEveryRow};
 };
 
 TEST_F(ParsePageOnFile, ReadsTracesAndRoutesEachPage) {
@@ -664,28 +625,26 @@ TEST_F(ParsePageOnFile, ReadsTracesAndRoutesEachPage) {
     for (int r = 0; r <= i; ++r) pages[size_t(i)].AddRecord(OrderRecord(i * 10 + r, 0, "n", {}));
   }
   MakeFileSet(pages);
-  TraceLog trace((dir_ / "trace").string(), "I:");
   const ColumnDescriptors columns = OrderColumns();
-  PageParseContext context{files_, columns, shared_, skip_, trace, Converter(), messages_, sink_};
+  const PageParseContext context = r_.ParseContext(sink_, columns);
 
   PageParseStats stats;
   ASSERT_TRUE(ParsePage(context, 3, 2, &stats));
   EXPECT_EQ(stats.rows, 3);
-  ASSERT_EQ(sink_.rows.size(), 3u);
-  EXPECT_TRUE(sink_.rows[0].catalog);
-  EXPECT_EQ(sink_.rows[2].values[0], "22");
+  ASSERT_EQ(sink_.every.size(), 3u);
+  EXPECT_TRUE(sink_.every[0].catalog);
+  EXPECT_EQ(sink_.every[2].values[0], "22");
 
   // Catalog mode off: the same object's rows go to the grid.
-  shared_.CatalogMode = false;
+  r_.shared.CatalogMode = false;
   ASSERT_TRUE(ParsePage(context, 3, 1));
-  ASSERT_EQ(sink_.rows.size(), 5u);
-  EXPECT_FALSE(sink_.rows[4].catalog);
+  ASSERT_EQ(sink_.every.size(), 5u);
+  EXPECT_FALSE(sink_.every[4].catalog);
 
   // A page past the end of the set fails and writes no trace line.
   EXPECT_FALSE(ParsePage(context, 3, 3));
 
-  trace.Flush();  // page lines are written in batches
-  const std::string text = TraceText();
+  const std::string text = r_.TraceText();  // flushed first: page lines are written in batches
   EXPECT_NE(text.find("I:3data page2file Id1slotcn3\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("I:3data page1file Id1slotcn2\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("data page3"), std::string::npos) << text;
@@ -700,12 +659,11 @@ TEST_F(ParsePageOnFile, SkipOptionsPassOverPagesButStillTraceThem) {
     if (i > 0) pages[size_t(i)].AddRecord(OrderRecord(i, 0, "n", {}));
   }
   MakeFileSet(pages);
-  TraceLog trace((dir_ / "trace").string(), "I:");
   const ColumnDescriptors columns = OrderColumns();
-  PageParseContext context{files_, columns, shared_, skip_, trace, Converter(), messages_, sink_};
+  const PageParseContext context = r_.ParseContext(sink_, columns);
 
-  skip_.skipPagesUpToOn = true;
-  skip_.skipPagesUpTo = "1";
+  r_.skip.skipPagesUpToOn = true;
+  r_.skip.skipPagesUpTo = "1";
   PageParseStats stats;
   ASSERT_TRUE(ParsePage(context, 99, 1, &stats));
   EXPECT_TRUE(stats.skippedPage);
@@ -714,18 +672,17 @@ TEST_F(ParsePageOnFile, SkipOptionsPassOverPagesButStillTraceThem) {
 
   // No integer in the option: the conversion error leaves ParsePage, but
   // only once a slot is to be parsed (page 0 has none).
-  skip_.skipPagesUpTo = "one";
+  r_.skip.skipPagesUpTo = "one";
   EXPECT_TRUE(ParsePage(context, 99, 0));
   EXPECT_THROW(ParsePage(context, 99, 2), ConversionError);
 
-  skip_.skipPagesUpToOn = false;
-  skip_.skipPageListOn = true;
-  skip_.skipPageList = "|2|";
+  r_.skip.skipPagesUpToOn = false;
+  r_.skip.skipPageListOn = true;
+  r_.skip.skipPageList = "|2|";
   ASSERT_TRUE(ParsePage(context, 99, 2, &stats));
   EXPECT_TRUE(stats.skippedPage);
-  EXPECT_EQ(sink_.rows.size(), 1u);
-  trace.Flush();
-  EXPECT_NE(TraceText().find("99data page1file Id1slotcn1"), std::string::npos);
+  EXPECT_EQ(sink_.every.size(), 1u);
+  EXPECT_NE(r_.TraceText().find("99data page1file Id1slotcn1"), std::string::npos);
 }
 
 }  // namespace

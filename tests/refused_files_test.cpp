@@ -18,7 +18,7 @@
 #include "storage/mount.h"
 #include "support/cli_runner.h"
 #include "support/page_builder.h"
-#include "support/recording_host.h"
+#include "support/core_records.h"
 
 namespace kelvaro {
 namespace {
@@ -97,9 +97,6 @@ TEST_F(RefusedFilesTest, PrimaryFileCheckTellsDataFilesFromOthers) {
 }
 
 TEST_F(RefusedFilesTest, MountRefusesWithPlainWordsAndLeavesNothingOpen) {
-  MessageTables messages;
-  BuildEnglishTable(messages);
-  SelectLanguage(messages, 1);
   struct Case {
     std::string path;
     const char* message;
@@ -109,16 +106,13 @@ TEST_F(RefusedFilesTest, MountRefusesWithPlainWordsAndLeavesNothingOpen) {
                         {" \t", "no primary data file chosen"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    FileSet files;
-    SharedValues shared;
-    SqlVersion choice = SqlVersion::k2000;
-    testing::RecordingHost host;
+    testing::CoreRecords r;
     MountRequest request;
     request.primaryPath = c.path;
-    EXPECT_FALSE(MountFileSet(request, files, choice, shared, messages, host));
-    EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
-    EXPECT_FALSE(files.PrimaryFile.IsOpen());
-    EXPECT_EQ(files.TotalPages, 0);
+    EXPECT_FALSE(MountFileSet(request, r.files, r.versionChoice, r.shared, r.messages, r.host));
+    EXPECT_EQ(r.host.messages, std::vector<std::string>{c.message});
+    EXPECT_FALSE(r.files.PrimaryFile.IsOpen());
+    EXPECT_EQ(r.files.TotalPages, 0);
   }
 }
 

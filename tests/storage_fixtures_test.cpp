@@ -1,12 +1,8 @@
 // Mounting the real database files: version word, page counts, the page types
 // every file has at pages 0, 1 and 9, a two-file set, and kelvaro-cli info.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <chrono>
-#include <thread>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -16,7 +12,10 @@
 #include "localisation/message_table.h"
 #include "storage/mount.h"
 #include "storage/page_reader.h"
+#include "support/cli_runner.h"
+#include "support/core_records.h"
 #include "support/fixtures.h"
+#include "support/mounted_fixture.h"
 
 namespace kelvaro {
 namespace {
@@ -54,29 +53,19 @@ const FixtureCase kFixtures[] = {
 
 class StorageFixturesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
-  }
+  // Mounts into `files` with the records' version choice and shared values.
   bool MountOnce(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
                  bool pfs = false) {
     MountRequest request{primary, secondaries, pfs, SqlVersion::kUnknown};
-    return MountFileSet(request, files, choice_, shared_, messages_, host_);
+    return MountFileSet(request, files, r_.versionChoice, r_.shared, r_.messages, r_.host);
   }
   // The fixtures are shared with other test programs that may hold their
   // lock for a moment (ctest's resource lock covers one build tree only).
   bool Mount(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
              bool pfs = false) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      if (MountOnce(files, primary, secondaries, pfs)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return testing::RetryWhileLocked([&] { return MountOnce(files, primary, secondaries, pfs); });
   }
-  MessageTables messages_;
-  SharedValues shared_;
-  SqlVersion choice_ = SqlVersion::k2000;
-  NullHost host_;
+  testing::CoreRecords r_;
 };
 
 class EveryFixtureTest : public StorageFixturesTest, public ::testing::WithParamInterface<FixtureCase> {};
@@ -87,7 +76,7 @@ TEST_P(EveryFixtureTest, Mounts) {
   FileSet files;
   ASSERT_TRUE(Mount(files, path, {}, true));
   EXPECT_EQ(files.versionWord, c.versionWord);
-  EXPECT_EQ(shared_.SqlVersion, c.sqlVersion);
+  EXPECT_EQ(r_.shared.SqlVersion, c.sqlVersion);
   EXPECT_EQ(int64_t(files.TotalPages) * kPageSize, int64_t(std::filesystem::file_size(path)));
   EXPECT_EQ(files.TotalPages, c.pages);
   EXPECT_EQ(files.unreadPages, 0);
@@ -124,7 +113,7 @@ TEST_F(StorageFixturesTest, TwoFilesFormOnePageSpace) {
   ASSERT_TRUE(Mount(files, primary, {second}));
   EXPECT_EQ(files.PageBases, std::vector<int32_t>{384});
   EXPECT_EQ(files.TotalPages, 384 + 288);
-  EXPECT_EQ(shared_.SqlVersion, SqlVersion::k2008);
+  EXPECT_EQ(r_.shared.SqlVersion, SqlVersion::k2008);
   EXPECT_EQ(files.directory[384 + 9].pageType, 13);
   EXPECT_EQ(files.directory[384 + 9].pageid, 9);
   PageBuffer page;
@@ -139,43 +128,34 @@ TEST_F(StorageFixturesTest, TwoFilesFormOnePageSpace) {
   EXPECT_FALSE(MountOnce(other, second));
 }
 
-// Runs `command`, returning its exit status and stdout.
-int RunCommand(const std::string& command, std::string& output) {
-  output.clear();
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  int status = ::pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(CliInfoTest, PrintsTheMountedSet) {
-  const std::string cli = std::string(KELVARO_BINARY_DIR) + "/kelvaro-cli";
-  if (!std::filesystem::exists(cli)) GTEST_SKIP() << cli << " not built";
+  KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(primary, "catalog-2000/catalog_Data.MDF");
   KELVARO_REQUIRE_FIXTURE(second, "pubs-2008/pubs.mdf");
+  using testing::Quote;
 
-  std::string out;
-  ASSERT_EQ(RunCommand(cli + " info '" + primary + "' '" + second + "' 2>/dev/null", out), 0);
-  EXPECT_EQ(out.substr(0, out.find("page types:")),
+  testing::CliRun run = testing::RunCli("info " + Quote(primary) + " " + Quote(second));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, run.out.find("page types:")),
             "version word: 539\n"
             "version: SQL2000\n"
             "file 0: " + primary + " pages 128 base 0\n"
             "file 1: " + second + " pages 288 base 128\n"
             "total pages: 416\n");
-  EXPECT_NE(out.find("page types: 0="), std::string::npos);
-  EXPECT_NE(out.find(" 11=2 13=2 "), std::string::npos);
+  EXPECT_NE(run.out.find("page types: 0="), std::string::npos);
+  EXPECT_NE(run.out.find(" 11=2 13=2 "), std::string::npos);
 
-  ASSERT_EQ(RunCommand(cli + " info --version 2005 '" + primary + "' 2>/dev/null", out), 0);
-  EXPECT_EQ(out.substr(0, out.find("file 0")), "version word: 539\nversion: SQL2005\n");
+  run = testing::RunCli("info --version 2005 " + Quote(primary));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, run.out.find("file 0")), "version word: 539\nversion: SQL2005\n");
 
   // A missing file: the message on stderr, nothing on stdout, status 1.
-  EXPECT_EQ(RunCommand(cli + " info /nonexistent/x.mdf 2>&1 1>/dev/null", out), 1);
-  EXPECT_EQ(out, "file open error,be sure not used by SQLSERVER or other application\n");
-  EXPECT_EQ(RunCommand(cli + " info '" + primary + "' /nonexistent/y.ndf 2>&1 1>/dev/null", out), 1);
-  EXPECT_EQ(out, "file open error,be sure not used by SQLSERVER or other application/nonexistent/y.ndf\n");
+  run = testing::RunCli("info /nonexistent/x.mdf", false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "file open error,be sure not used by SQLSERVER or other application\n");
+  run = testing::RunCli("info " + Quote(primary) + " /nonexistent/y.ndf", false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "file open error,be sure not used by SQLSERVER or other application/nonexistent/y.ndf\n");
 }
 
 }  // namespace

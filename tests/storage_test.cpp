@@ -21,18 +21,14 @@
 #include "storage/pfs.h"
 #include "storage/torn_bits.h"
 #include "storage/version.h"
+#include "support/core_records.h"
+#include "support/recording_host.h"
 
 namespace kelvaro {
 namespace {
 
 const char* const kOpenError = "file open error,be sure not used by SQLSERVER or other application";
 const char* const kPfsError = "PFS PAGE process error";
-
-class RecordingHost final : public Host {
- public:
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  std::vector<std::string> messages;
-};
 
 void Store16(uint8_t* p, uint16_t v) {
   p[0] = uint8_t(v);
@@ -73,8 +69,6 @@ class StorageTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-storage-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -100,14 +94,11 @@ class StorageTest : public ::testing::Test {
   bool Mount(FileSet& files, const std::string& primary, const std::vector<std::string>& secondaries = {},
              bool pfs = false) {
     MountRequest request{primary, secondaries, pfs, SqlVersion::kUnknown};
-    return MountFileSet(request, files, choice_, shared_, messages_, host_);
+    return MountFileSet(request, files, r_.versionChoice, r_.shared, r_.messages, r_.host);
   }
 
   std::filesystem::path dir_;
-  MessageTables messages_;
-  SharedValues shared_;
-  SqlVersion choice_ = SqlVersion::k2000;
-  RecordingHost host_;
+  testing::CoreRecords r_;
 };
 
 TEST(LocatePageTest, MapsGlobalPagesOntoFiles) {
@@ -145,7 +136,7 @@ TEST_F(StorageTest, MountsPrimaryAndSecondariesAsOnePageSpace) {
   std::string third = WriteFile("c.ndf", 10, 4);
   FileSet files;
   ASSERT_TRUE(Mount(files, primary, {second, third}));
-  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(r_.host.messages.empty());
   EXPECT_EQ(files.PageBases, (std::vector<int32_t>{10, 25}));
   EXPECT_EQ(files.TotalPages, 35);
   ASSERT_EQ(files.directory.size(), 35u);
@@ -385,14 +376,14 @@ TEST_F(StorageTest, MountReadsPfsAllocationOnlyWhenAsked) {
   std::vector<int> allocated;
   for (const PageDirectoryEntry& entry : files.directory) allocated.push_back(entry.allocated);
   EXPECT_EQ(allocated, (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_TRUE(r_.host.messages.empty());
 }
 
 TEST_F(StorageTest, BadPfsPageIsReportedAndTheMountGoesOn) {
   std::string primary = WriteFile("badpfs.mdf", 10, 1, 0, {{1, MakePfsPage(1, {0x40}, 20)}});
   FileSet files;
   ASSERT_TRUE(Mount(files, primary, {}, true));
-  EXPECT_EQ(host_.messages, std::vector<std::string>{kPfsError});
+  EXPECT_EQ(r_.host.messages, std::vector<std::string>{kPfsError});
   EXPECT_EQ(files.pfsFailures, 1);
   EXPECT_EQ(files.directory[9].pageid, 9);
 }
@@ -407,12 +398,12 @@ TEST_F(StorageTest, NoSharingAndNoHalfOpenSet) {
   // A second mount of the same primary file fails with message 23.
   FileSet other;
   EXPECT_FALSE(Mount(other, primary));
-  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError});
+  EXPECT_EQ(r_.host.messages, std::vector<std::string>{kOpenError});
   EXPECT_FALSE(other.PrimaryFile.IsOpen());
   // A locked secondary file fails with message 23 followed by its path.
-  host_.messages.clear();
+  r_.host.messages.clear();
   EXPECT_FALSE(Mount(other, second, {primary}));
-  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError + primary});
+  EXPECT_EQ(r_.host.messages, std::vector<std::string>{kOpenError + primary});
   EXPECT_EQ(other.FileCount(), 0);
   // ... and the secondary opened before it was closed again: it mounts now.
   FileSet third;
@@ -420,10 +411,10 @@ TEST_F(StorageTest, NoSharingAndNoHalfOpenSet) {
   third.CloseFiles();
 
   // A missing secondary after a good one: every file of the set is closed.
-  host_.messages.clear();
+  r_.host.messages.clear();
   first.CloseFiles();
   EXPECT_FALSE(Mount(first, primary, {second, missing}));
-  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError + missing});
+  EXPECT_EQ(r_.host.messages, std::vector<std::string>{kOpenError + missing});
   EXPECT_EQ(first.FileCount(), 0);
   EXPECT_TRUE(first.SecondaryFiles.empty());
   EXPECT_EQ(first.TotalPages, 0);
@@ -431,10 +422,10 @@ TEST_F(StorageTest, NoSharingAndNoHalfOpenSet) {
   EXPECT_TRUE(Mount(again, primary, {second}));
 
   // A missing primary file: message 23 alone.
-  host_.messages.clear();
+  r_.host.messages.clear();
   FileSet none;
   EXPECT_FALSE(Mount(none, (dir_ / "none.mdf").string()));
-  EXPECT_EQ(host_.messages, std::vector<std::string>{kOpenError});
+  EXPECT_EQ(r_.host.messages, std::vector<std::string>{kOpenError});
 }
 
 TEST_F(StorageTest, PrimaryPathIsTrimmedOfControlCharacters) {
@@ -487,33 +478,29 @@ TEST_F(StorageTest, MountSettlesSqlVersionAndAForcedVersionWins) {
   FileSet files;
   ASSERT_TRUE(Mount(files, primary));
   EXPECT_EQ(files.versionWord, 661);
-  EXPECT_EQ(choice_, SqlVersion::k2008);
-  EXPECT_EQ(shared_.SqlVersion, SqlVersion::k2008);
+  EXPECT_EQ(r_.versionChoice, SqlVersion::k2008);
+  EXPECT_EQ(r_.shared.SqlVersion, SqlVersion::k2008);
 
   MountRequest forced{primary, {}, false, SqlVersion::k2005};
-  ASSERT_TRUE(MountFileSet(forced, files, choice_, shared_, messages_, host_));
+  ASSERT_TRUE(MountFileSet(forced, files, r_.versionChoice, r_.shared, r_.messages, r_.host));
   EXPECT_EQ(files.versionWord, 661);
-  EXPECT_EQ(choice_, SqlVersion::k2005);
-  EXPECT_EQ(shared_.SqlVersion, SqlVersion::k2005);
+  EXPECT_EQ(r_.versionChoice, SqlVersion::k2005);
+  EXPECT_EQ(r_.shared.SqlVersion, SqlVersion::k2005);
 }
 
 TEST_F(StorageTest, ProgressEndsAtHundredForEachFile) {
-  class ProgressHost final : public Host {
-   public:
-    void SetProgress(int percent) override { values.push_back(percent); }
-    std::vector<int> values;
-  } progress;
+  testing::RecordingHost progress;
   std::string primary = WriteFile("p.mdf", 10, 1);
   std::string second = WriteFile("p.ndf", 10, 3);
   FileSet files;
   MountRequest request{primary, {second}, false, SqlVersion::kUnknown};
-  ASSERT_TRUE(MountFileSet(request, files, choice_, shared_, messages_, progress));
+  ASSERT_TRUE(MountFileSet(request, files, r_.versionChoice, r_.shared, r_.messages, progress));
   // The gauge starts from 0 for each file and ends at 100 for each.
   std::vector<int> lastOfFile;
-  for (size_t i = 0; i < progress.values.size(); ++i) {
-    int v = progress.values[i];
+  for (size_t i = 0; i < progress.progressValues.size(); ++i) {
+    int v = progress.progressValues[i];
     EXPECT_TRUE(v >= 0 && v <= 100) << v;
-    if (i + 1 == progress.values.size() || progress.values[i + 1] == 0) lastOfFile.push_back(v);
+    if (i + 1 == progress.progressValues.size() || progress.progressValues[i + 1] == 0) lastOfFile.push_back(v);
   }
   EXPECT_EQ(lastOfFile, (std::vector<int>{100, 100}));
 }

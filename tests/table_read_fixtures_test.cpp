@@ -28,6 +28,8 @@
 #include "localisation/message_table.h"
 #include "recovery/table_data.h"
 #include "recovery/whole_table_read.h"
+#include "support/collecting_sink.h"
+#include "support/core_records.h"
 #include "support/fixtures.h"
 #include "support/reference_data.h"
 
@@ -37,14 +39,6 @@ namespace {
 using testing::DecoderForm;
 using testing::ScriptEncoding;
 using testing::ScriptRow;
-
-class KeepRows final : public RowSink {
- public:
-  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override { ++catalogRows; }
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override { rows.push_back(values); }
-  std::vector<RowValues> rows;
-  int catalogRows = 0;
-};
 
 struct TableRows {
   TablePlanStatus status = TablePlanStatus::kUnknownVersion;
@@ -58,26 +52,15 @@ struct TableRows {
 class ScannedFile {
  public:
   explicit ScannedFile(const std::string& path)
-      : text_(CodePages{"UTF-8", "CP1252"}),
-        traceDir_(std::filesystem::temp_directory_path() / ("kelvaro-rows-fixture-" + std::to_string(::getpid()))),
-        trace_(traceDir_.string(), "I:") {
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
-    CatalogScanRequest request;
-    request.primaryPath = path;
-    const CatalogScanContext context{files_, choice_,   shared_, store_, columns_, shape_, run_,
-                                     skip_,  messages_, text_,   trace_, host_};
-    complete_ = CatalogScan(request, context).status == CatalogScanStatus::kComplete;
-  }
-  ~ScannedFile() { std::filesystem::remove_all(traceDir_); }
+      : complete_(r_.ScanFixture(path).status == CatalogScanStatus::kComplete) {}
 
   bool complete() const { return complete_; }
-  SqlVersion version() const { return shared_.SqlVersion; }
-  CatalogStore& store() { return store_; }
+  SqlVersion version() const { return r_.shared.SqlVersion; }
+  CatalogStore& store() { return r_.store; }
 
   std::vector<std::string> UserTables() const {
     std::vector<std::string> names;
-    for (const ObjectRow& o : store_.ObjectRows) {
+    for (const ObjectRow& o : r_.store.ObjectRows) {
       if (TrimControl(o.xtype) == "U") names.push_back(o.name);
     }
     return names;
@@ -85,7 +68,7 @@ class ScannedFile {
 
   TableRows Read(const std::string& name, std::optional<int> partition = std::nullopt) {
     TableRows out;
-    const auto match = FindObjectByName(store_, version(), name);
+    const auto match = FindObjectByName(r_.store, version(), name);
     if (!match) {
       ADD_FAILURE() << "no table " << name;
       return out;
@@ -94,12 +77,11 @@ class ScannedFile {
     request.objectId = match->id;
     request.objectType = match->type;
     request.partition = partition;
-    out.plan = PlanTableRead(request, version(), store_);
+    out.plan = PlanTableRead(request, version(), r_.store);
     out.status = out.plan.status;
     out.columns = out.plan.columns;
-    KeepRows sink;
-    const TableRowsContext context{files_, shared_, skip_, trace_, text_, messages_, host_};
-    out.totals = ReadTableRows(out.plan, PageRunOptions{}, context, sink, run_);
+    testing::CollectingSink sink;
+    out.totals = ReadTableRows(out.plan, PageRunOptions{}, r_.RowsContext(), sink, r_.run);
     out.rows = std::move(sink.rows);
     return out;
   }
@@ -107,14 +89,14 @@ class ScannedFile {
   // The row count the catalog itself keeps for a table: rcrows summed over
   // its heap or clustered rowsets (2005/2008).
   int64_t StoredRowCount(const std::string& name) {
-    const auto match = FindObjectByName(store_, version(), name);
+    const auto match = FindObjectByName(r_.store, version(), name);
     int64_t sum = 0;
     if (version() == SqlVersion::k2005) {
-      for (const RowsetRow2005& r : store_.RowsetRows2005) {
+      for (const RowsetRow2005& r : r_.store.RowsetRows2005) {
         if (match && r.idmajor == match->id && (r.idminor == 0 || r.idminor == 1)) sum += r.rcrows;
       }
     } else {
-      for (const RowsetRow2008& r : store_.RowsetRows2008) {
+      for (const RowsetRow2008& r : r_.store.RowsetRows2008) {
         if (match && r.idmajor == match->id && (r.idminor == 0 || r.idminor == 1)) sum += r.rcrows;
       }
     }
@@ -122,19 +104,7 @@ class ScannedFile {
   }
 
  private:
-  TextConverter text_;
-  std::filesystem::path traceDir_;
-  TraceLog trace_;
-  MessageTables messages_;
-  FileSet files_;
-  SqlVersion choice_ = SqlVersion::k2000;
-  SharedValues shared_;
-  CatalogStore store_;
-  ColumnDescriptors columns_;
-  TableShape shape_;
-  PageRunState run_;
-  PageSkipOptions skip_;
-  NullHost host_;
+  testing::CoreRecords r_;
   bool complete_ = false;
 };
 

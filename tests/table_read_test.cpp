@@ -22,6 +22,8 @@
 #include "recovery/table_data.h"
 #include "recovery/whole_table_read.h"
 #include "storage/mount.h"
+#include "support/collecting_sink.h"
+#include "support/core_records.h"
 #include "support/page_builder.h"
 #include "support/reference_data.h"
 
@@ -294,23 +296,6 @@ using testing::PageBuilder;
 using testing::PageHeaderSpec;
 using testing::RecordSpec;
 
-class TestGrid final : public ResultGridSink {
- public:
-  void ResetResultGrid(const ColumnDescriptors& columns) override {
-    header.clear();
-    for (const ColumnDescriptor& c : columns) header.push_back(c.name);
-    rows.clear();
-    ++resets;
-  }
-  void ClearDataRows() override { rows.clear(); }
-  int64_t DataRowCount() const override { return int64_t(rows.size()); }
-  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override { rows.push_back(values); }
-  std::vector<std::string> header;
-  std::vector<RowValues> rows;
-  int resets = 0;
-};
-
 // A data file of pages built here: ten empty pages, then data pages each
 // holding `rowsPerPage[i]` one-int records (values numbered from 1), owned by
 // (objectId, indexId) as their header says.
@@ -320,13 +305,8 @@ class BuiltTable : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvaro-rows-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    BuildEnglishTable(messages_);
-    SelectLanguage(messages_, 1);
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    std::filesystem::remove_all(trace_.directory());
-  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   struct DataPages {
     int32_t objectId = 0;
@@ -362,8 +342,8 @@ class BuiltTable : public ::testing::Test {
     }
     out.close();
     MountRequest request{path, {}, false, version};
-    ASSERT_TRUE(MountFileSet(request, files_, choice_, shared_, messages_, host_));
-    shared_.CatalogMode = false;
+    ASSERT_TRUE(MountFileSet(request, r_.files, r_.versionChoice, r_.shared, r_.messages, r_.host));
+    r_.shared.CatalogMode = false;
   }
 
   // One int column "n" for object `id` in the catalog's column rows.
@@ -376,7 +356,7 @@ class BuiltTable : public ::testing::Test {
     c.xoffset = 4;
     c.colorder = 1;
     c.colid = 1;
-    store_.ColumnRows.push_back(c);
+    r_.store.ColumnRows.push_back(c);
   }
 
   // A 2005 rowset with its in-row allocation unit (object part, index part).
@@ -385,34 +365,19 @@ class BuiltTable : public ::testing::Test {
     r.rowsetid = rowset;
     r.idmajor = objectId;
     r.idminor = indexId;
-    store_.RowsetRows2005.push_back(r);
+    r_.store.RowsetRows2005.push_back(r);
     AllocUnitRow a;
     a.auid = (int64_t(uint16_t(indexPart)) << 48) | (int64_t(uint32_t(objectPart)) << 16);
     a.type = 1;
     a.ownerid = rowset;
-    store_.AllocUnitRows2005.push_back(a);
+    r_.store.AllocUnitRows2005.push_back(a);
   }
 
-  TableReadContext Context() {
-    return TableReadContext{files_, shared_, store_, columns_, shape_, run_, skip_, trace_, text_, messages_,
-                            host_,  grid_};
-  }
+  TableReadContext Context() { return r_.ReadContext(grid_); }
 
   std::filesystem::path dir_;
-  MessageTables messages_;
-  FileSet files_;
-  SqlVersion choice_ = SqlVersion::k2000;
-  SharedValues shared_;
-  CatalogStore store_;
-  ColumnDescriptors columns_;
-  TableShape shape_;
-  PageRunState run_;
-  PageSkipOptions skip_;
-  TextConverter text_{CodePages{"UTF-8", "CP1252"}};
-  TraceLog trace_{
-      (std::filesystem::temp_directory_path() / ("kelvaro-rows-trace-" + std::to_string(::getpid()))).string(), "I:"};
-  NullHost host_;
-  TestGrid grid_;
+  testing::CoreRecords r_;
+  testing::CollectingSink grid_;
 };
 
 TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
@@ -423,8 +388,8 @@ TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
   for (int i = 0; i < 100; ++i) pages.push_back(50);
   Mount({{77, 0, pages}}, SqlVersion::k2000);
   AddIntColumn(77);
-  shared_.CommandContext = CommandKind::kNone;
-  shared_.RecoveryMode = GridContent::kDroppedTable;
+  r_.shared.CommandContext = CommandKind::kNone;
+  r_.shared.RecoveryMode = GridContent::kDroppedTable;
   TableDataRequest request;
   request.objectType = "U ";
   request.objectId = 77;
@@ -433,11 +398,11 @@ TEST_F(BuiltTable, GridPagesEndAtTheDataPageThatPassesFiveThousandRows) {
   EXPECT_EQ(grid_.header, (std::vector<std::string>{"n"}));
   EXPECT_EQ(first.rowCount, 5030);
   EXPECT_TRUE(first.morePages);
-  EXPECT_EQ(first.pageTotalText, text_.Utf8ToSystem("共计") + "151");
+  EXPECT_EQ(first.pageTotalText, r_.text.Utf8ToSystem("共计") + "151");
   EXPECT_EQ(grid_.rows.back(), (RowValues{"5030"}));
-  EXPECT_EQ(shared_.LastTableKey, "77");
-  EXPECT_EQ(shared_.RecoveryMode, GridContent::kTableData);
-  EXPECT_EQ(shared_.CommandContext, CommandKind::kTableData);
+  EXPECT_EQ(r_.shared.LastTableKey, "77");
+  EXPECT_EQ(r_.shared.RecoveryMode, GridContent::kTableData);
+  EXPECT_EQ(r_.shared.CommandContext, CommandKind::kTableData);
 
   // The remaining 100 pages of 50 hold exactly 5000 rows: not past the
   // limit, so one grid page takes them all and no page remains.
@@ -463,7 +428,7 @@ TEST_F(BuiltTable, TypeRuleAndGivenIdUnder2000) {
   EXPECT_EQ(LoadTableData(request, Context()).outcome, TableDataOutcome::kNotRead);
   EXPECT_EQ(grid_.resets, 0);
   EXPECT_EQ(grid_.rows.size(), 1u);
-  EXPECT_EQ(shared_.CommandContext, CommandKind::kTableData);
+  EXPECT_EQ(r_.shared.CommandContext, CommandKind::kTableData);
 
   // Given id 117: its pages, decoded with the columns of object 77.
   request.objectType = "U";
@@ -472,7 +437,7 @@ TEST_F(BuiltTable, TypeRuleAndGivenIdUnder2000) {
   const TableDataResult given = LoadTableData(request, Context());
   EXPECT_EQ(given.rowCount, 2);
   EXPECT_EQ(grid_.rows, (std::vector<RowValues>{{"4"}, {"5"}}));
-  EXPECT_EQ(shared_.LastTableKey, "77");
+  EXPECT_EQ(r_.shared.LastTableKey, "77");
 }
 
 TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
@@ -484,7 +449,7 @@ TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
   AddRowset2005(9004, 500, 2, 1004, 256);
   AddRowset2005(9001, 500, 1, 1001, 256);
   AddRowset2005(9003, 500, 1, 1003, 256);
-  ASSERT_EQ(shared_.SqlVersion, SqlVersion::k2005);
+  ASSERT_EQ(r_.shared.SqlVersion, SqlVersion::k2005);
   TableDataRequest request;
   request.objectType = "U ";
   request.objectId = 500;
@@ -496,22 +461,22 @@ TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
   EXPECT_TRUE(result.partsChosen);
   EXPECT_EQ(result.objectPart, 1002);  // the first rowset of index id 1 in array order
   EXPECT_EQ(result.indexPart, 256);
-  EXPECT_EQ(shared_.LastTableKey, std::to_string(result.allocUnitId));
+  EXPECT_EQ(r_.shared.LastTableKey, std::to_string(result.allocUnitId));
   EXPECT_EQ(result.rowCount, 3);
 
   // Browse the third entry: "part" (a 2008 caption) is read like "norm".
   for (const char* caption : {"normpartion:3", "partion:3"}) {
-    const BrowseResult browse = BrowsePartition(2, caption, store_, shared_);
+    const BrowseResult browse = BrowsePartition(2, caption, r_.store, r_.shared);
     EXPECT_EQ(browse.objectPart, 1003) << caption;
     EXPECT_EQ(browse.indexPart, 256);
     EXPECT_EQ(browse.next, BrowseCommand::kTableData);
-    EXPECT_EQ(shared_.CommandContext, CommandKind::kPartitionBrowse);
+    EXPECT_EQ(r_.shared.CommandContext, CommandKind::kPartitionBrowse);
   }
-  EXPECT_EQ(BrowsePartition(0, "btndpartion:1", store_, shared_).next, BrowseCommand::kDeletedRows);
-  EXPECT_EQ(BrowsePartition(1, "droppartion:2", store_, shared_, [](int64_t) { return int64_t(1004) << 16; })
+  EXPECT_EQ(BrowsePartition(0, "btndpartion:1", r_.store, r_.shared).next, BrowseCommand::kDeletedRows);
+  EXPECT_EQ(BrowsePartition(1, "droppartion:2", r_.store, r_.shared, [](int64_t) { return int64_t(1004) << 16; })
                 .objectPart,
             1004);
-  EXPECT_EQ(BrowsePartition(9, "normpartion:9", store_, shared_).allocUnitId, 0);
+  EXPECT_EQ(BrowsePartition(9, "normpartion:9", r_.store, r_.shared).allocUnitId, 0);
 
   // The browse command then runs the table data command on the parts given,
   // keeping the partition list.
@@ -520,30 +485,30 @@ TEST_F(BuiltTable, PartitionsOf2005TableAndTheBrowseChoice) {
   const TableDataResult browsed = LoadTableData(request, Context());
   EXPECT_FALSE(browsed.partitionsRebuilt);
   EXPECT_EQ(browsed.rowCount, 4);
-  EXPECT_EQ(store_.PartitionList.size(), 4u);
+  EXPECT_EQ(r_.store.PartitionList.size(), 4u);
 
   // Whole-table read: the three index-1 rowsets in PartitionList order.
   TableReadPlanRequest plan;
   plan.objectId = 500;
   plan.objectType = "U ";
-  const TableReadPlan whole = PlanTableRead(plan, shared_.SqlVersion, store_);
+  const TableReadPlan whole = PlanTableRead(plan, r_.shared.SqlVersion, r_.store);
   ASSERT_EQ(whole.status, TablePlanStatus::kReady);
   ASSERT_EQ(whole.units.size(), 3u);
-  TestGrid sink;
-  const TableRowsContext rows{files_, shared_, skip_, trace_, text_, messages_, host_};
-  const TableReadTotals totals = ReadTableRows(whole, PageRunOptions{}, rows, sink, run_);
+  testing::CollectingSink sink;
+  const TableRowsContext rows = r_.RowsContext();
+  const TableReadTotals totals = ReadTableRows(whole, PageRunOptions{}, rows, sink, r_.run);
   EXPECT_EQ(totals.rows, 2 + 3 + 4);
   EXPECT_EQ(sink.rows.front(), (RowValues{"3"}));  // partition 1 is rowset 9002 (object part 1002)
   // --partition 4 is the index, as the window's list would read it.
   plan.partition = 4;
-  const TableReadPlan fourth = PlanTableRead(plan, shared_.SqlVersion, store_);
+  const TableReadPlan fourth = PlanTableRead(plan, r_.shared.SqlVersion, r_.store);
   ASSERT_EQ(fourth.units.size(), 1u);
   EXPECT_EQ(fourth.units[0].indexId, 2);
   plan.partition = 5;
-  EXPECT_EQ(PlanTableRead(plan, shared_.SqlVersion, store_).status, TablePlanStatus::kNoSuchPartition);
+  EXPECT_EQ(PlanTableRead(plan, r_.shared.SqlVersion, r_.store).status, TablePlanStatus::kNoSuchPartition);
   // A row limit stops after the page that reaches it.
-  TestGrid limited;
-  EXPECT_EQ(ReadTableRows(whole, PageRunOptions{}, rows, limited, run_, 3).rows, 5);
+  testing::CollectingSink limited;
+  EXPECT_EQ(ReadTableRows(whole, PageRunOptions{}, rows, limited, r_.run, 3).rows, 5);
 }
 
 TEST_F(BuiltTable, TableWithoutRowsetsIsResetAndNotRead) {
@@ -552,11 +517,11 @@ TEST_F(BuiltTable, TableWithoutRowsetsIsResetAndNotRead) {
   TableDataRequest request;
   request.objectType = "U ";
   request.objectId = 600;
-  shared_.CommandContext = CommandKind::kNone;
+  r_.shared.CommandContext = CommandKind::kNone;
   const TableDataResult result = LoadTableData(request, Context());
   EXPECT_EQ(result.outcome, TableDataOutcome::kNoRowsets);
   EXPECT_EQ(grid_.resets, 1);
-  EXPECT_EQ(shared_.CommandContext, CommandKind::kNone);
+  EXPECT_EQ(r_.shared.CommandContext, CommandKind::kNone);
   EXPECT_EQ(PartitionCaptions(SqlVersion::k2008, 2), (std::vector<std::string>{"partion:1", "partion:2"}));
 }
 

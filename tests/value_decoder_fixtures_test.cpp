@@ -20,18 +20,12 @@
 #include "storage/file_set.h"
 #include "storage/mount.h"
 #include "record/page_parser.h"
+#include "support/collecting_sink.h"
 #include "support/fixtures.h"
 #include "support/mounted_fixture.h"
 
 namespace kelvaro {
 namespace {
-
-class KeepingSink : public RowSink {
- public:
-  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues& values) override { rows.push_back(values); }
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override { rows.push_back(values); }
-  std::vector<RowValues> rows;
-};
 
 // A mounted file whose data pages can be parsed by the object id in their
 // headers (2000 files, and tables of 2005 files upgraded from 2000).
@@ -52,9 +46,9 @@ class Mounted : public testing::MountedFixture {
   }
 
   std::vector<RowValues> Rows(int32_t objectId, const ColumnDescriptors& columns) {
-    KeepingSink sink;
+    testing::CollectingSink sink(testing::CollectingSink::Keep::kEveryRow);
     ParsePages(objectId, columns, sink);
-    return sink.rows;
+    return sink.EveryValues();
   }
 };
 

@@ -18,13 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/string_grid.h"
@@ -33,7 +31,10 @@
 #include "record/column_descriptors.h"
 #include "catalog/page_runs.h"
 #include "common/number_forms.h"
+#include "support/collecting_sink.h"
+#include "support/core_records.h"
 #include "support/fixtures.h"
+#include "support/recording_host.h"
 #include "support/window_test_support.h"
 
 namespace kelvaro {
@@ -44,18 +45,9 @@ using testing::SaveScreenshot;
 
 namespace fs = std::filesystem;
 
-class CollectRows final : public RowSink {
- public:
-  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override { ++catalogRows; }
-  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override { rows.push_back(values); }
-  std::vector<RowValues> rows;
-  int catalogRows = 0;
-};
-
 // The allocation unit a 2005/2008 table is read from (its base rowset's).
-AllocUnitParts BaseParts(const AppState& s, int32_t id) {
-  const SqlVersion v = s.shared.SqlVersion;
-  return SplitAllocUnitId(FindAllocUnit(s.store, v, FindBaseRowset(s.store, v, id)));
+AllocUnitParts BaseParts(const CatalogStore& store, SqlVersion v, int32_t id) {
+  return SplitAllocUnitId(FindAllocUnit(store, v, FindBaseRowset(store, v, id)));
 }
 
 // Every row of a table as the core's page runs read it from the files the
@@ -64,15 +56,15 @@ std::vector<RowValues> CoreRows(AppState& s, int32_t id) {
   ColumnDescriptors columns;
   TableShape shape;
   EXPECT_TRUE(BuildColumnDescriptors(id, s.shared.SqlVersion, s.store.ColumnRows, columns, shape).ok);
-  CollectRows sink;
-  NullHost host;
+  testing::CollectingSink sink;
+  testing::RecordingHost host;
   PageRunState run;
   const PageRunContext context{s.files, columns, s.shared, s.skip, s.trace, s.text, s.tables, host, sink, 0,
                                kNoRowLimit};
   if (s.shared.SqlVersion == SqlVersion::k2000) {
     RunObjectPages(id, PageRunOptions{}, context, run);
   } else {
-    const AllocUnitParts parts = BaseParts(s, id);
+    const AllocUnitParts parts = BaseParts(s.store, s.shared.SqlVersion, id);
     RunAllocUnitPages(parts.objectPart, parts.indexPart, PageRunOptions{}, context, run);
   }
   EXPECT_EQ(sink.catalogRows, 0);
@@ -173,7 +165,7 @@ TEST_P(VersionFlowTest, ScanListsTheCatalogAndATableReadsIntoTheGrid) {
     EXPECT_EQ(form->ComboBox1->itemText(0), c.version == SqlVersion::k2005 ? "normpartion:1" : "partion:1");
     EXPECT_FALSE(form->ComboBox1->isEnabled());
     EXPECT_FALSE(form->Button9->isEnabled());
-    const AllocUnitParts parts = BaseParts(state, c.id);
+    const AllocUnitParts parts = BaseParts(state.store, state.shared.SqlVersion, c.id);
     EXPECT_EQ(form->edit5->text().toStdString(), std::to_string(parts.objectPart));
     EXPECT_EQ(form->Edit6->text().toStdString(), std::to_string(parts.indexPart));
   }
@@ -261,22 +253,12 @@ class GrownCopyTest : public TableFlowsTest {
     // Where the pages are, from a catalog scan of the fixture.
     std::vector<int32_t> orderPages, shipperPages, customerPages;
     {
-      AppState s;
-      BuildEnglishTable(s.tables);
-      SelectLanguage(s.tables, 1);
-      NullHost host;
-      CatalogScanRequest request;
-      request.primaryPath = fixture;
-      const CatalogScanContext context{s.files, s.versionChoice, s.shared, s.store, s.columns, s.shape,
-                                       s.run,   s.skip,          s.tables, s.text,  s.trace,   host};
-      CatalogScanStatus status = CatalogScanStatus::kMountFailed;
-      for (int attempt = 0; attempt < 100 && status == CatalogScanStatus::kMountFailed; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        status = CatalogScan(request, context).status;
-      }
+      testing::CoreRecords s;
+      const CatalogScanStatus status = s.ScanFixture(fixture).status;
       ASSERT_EQ(status, CatalogScanStatus::kComplete);
       auto pagesOf = [&](const char* name) {
-        const AllocUnitParts p = BaseParts(s, FindObjectByName(s.store, s.shared.SqlVersion, name)->id);
+        const AllocUnitParts p =
+            BaseParts(s.store, s.shared.SqlVersion, FindObjectByName(s.store, s.shared.SqlVersion, name)->id);
         return SelectAllocUnitPages(s.files.directory, s.shared.SqlVersion, false, p.objectPart, p.indexPart, false);
       };
       orderPages = pagesOf("Order Details");

@@ -1,6 +1,7 @@
 #pragma once
 // RecordingHost: a Host that keeps every message and prompt it is shown, in
-// order, and the last progress value; nothing is pumped.
+// order (each list on its own and both together in `shown`), every progress
+// value and the last one; nothing is pumped.
 
 #include <string>
 #include <vector>
@@ -11,12 +12,31 @@ namespace kelvaro::testing {
 
 class RecordingHost final : public Host {
  public:
-  void SetProgress(int percent) override { progress = percent; }
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ShowPrompt(const std::string& text) override { prompts.push_back(text); }
+  void SetProgress(int percent) override {
+    progress = percent;
+    progressValues.push_back(percent);
+  }
+  void ShowMessage(const std::string& text) override {
+    messages.push_back(text);
+    shown.push_back(text);
+  }
+  void ShowPrompt(const std::string& text) override {
+    prompts.push_back(text);
+    shown.push_back(text);
+  }
+  // Forgets everything recorded so far.
+  void Clear() {
+    messages.clear();
+    prompts.clear();
+    shown.clear();
+    progressValues.clear();
+    progress = -1;
+  }
 
   std::vector<std::string> messages;
   std::vector<std::string> prompts;
+  std::vector<std::string> shown;  // messages and prompts, in the order shown
+  std::vector<int> progressValues;
   int progress = -1;
 };
 

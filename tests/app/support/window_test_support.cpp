@@ -6,10 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <chrono>
-#include <thread>
 
 #include "localisation/message_table.h"
+#include "support/mounted_fixture.h"
 
 namespace kelvaro::testing {
 
@@ -40,15 +39,14 @@ void MainWindowTest::TearDown() { form.reset(); }
 void ScannedWindowTest::OpenAndScan(const std::string& path) {
   dialogs.AnswerFile(QString::fromStdString(path));
   form->BitBtn1->click();
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  RetryWhileLocked([&] {
     const size_t before = dialogs.calls.size();
     form->Button1->click();
     const bool locked = dialogs.calls.size() == before + 1 && !state.files.PrimaryFile.IsOpen() &&
                         dialogs.calls.back().text.startsWith(QStringLiteral("file open error"));
-    if (!locked) return;
-    dialogs.calls.resize(before);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+    if (locked) dialogs.calls.resize(before);  // the message of a locked file is not the test's
+    return !locked;
+  });
 }
 
 QTreeWidgetItem* ScannedWindowTest::Top() { return form->TreeView1->topLevelItem(0); }
