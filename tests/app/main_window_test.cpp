@@ -29,7 +29,7 @@ using testing::SaveScreenshot;
 using testing::ScriptedDialogs;
 
 TEST_F(MainWindowTest, CreationStates) {
-  // Every control of the design exists under its name.
+  // Every control of the window exists under its name.
   const char* names[] = {
       "Label1", "Edit1", "BitBtn1", "ListBox1", "Button10", "RadioButton1", "RadioButton2", "RadioButton3",
       "Label3", "Button1", "CheckBox1", "TreeView1", "Label6", "Edit3", "Label7", "Edit4", "Label8", "Button2",
