@@ -20,8 +20,9 @@ constexpr int kMessageOpenError = 23;
 constexpr int kMessagePfsError = 24;
 constexpr const char* kNoPrimaryFileText = "no primary data file chosen";
 constexpr uint8_t kPfsPageType = 11;
-// Pages per sequential read of the directory pass (1 MB).
-constexpr int64_t kBlockPages = 128;
+// Pages per sequential read of the directory pass (256 KB: a block is still
+// in the cache when its pages are checked).
+constexpr int64_t kBlockPages = 32;
 
 // The resources one directory pass shares across files.
 struct DirectoryPass {
