@@ -553,7 +553,12 @@ ReadTotals ScanAndReadAll(const std::string& path, const std::vector<std::string
           EXPECT_EQ(stats.droppedSlots, 0) << where << ", page " << page;
           EXPECT_LE(pageDamage.records(), stats.skippedSlots) << where << ", page " << page;
           EXPECT_LE(pageDamage.distinctPages(), 1u) << where << ", page " << page;
-          EXPECT_TRUE(pageDamage.empty() || pageDamage.NamesPage(page)) << where << ", page " << page;
+          EXPECT_TRUE(pageDamage.total() == 0 || pageDamage.NamesPage(page)) << where << ", page " << page;
+          // A page read although its check failed is this page.
+          for (const DoubtfulPage& doubtful : pageDamage.doubtfulPages()) {
+            EXPECT_EQ(doubtful.page, page) << where;
+            EXPECT_EQ(doubtful.rows, stats.rows) << where << ", page " << page;
+          }
         }
       }
     }

@@ -5,6 +5,8 @@
 // report and on kelvaro-cli's stderr (summary line; --verbose lists them),
 // with exit status 0. A copy cut short inside the last Customers page
 // reports that page as not read in full. The undamaged file reports nothing.
+// Bytes changed on a page break its checksum: the rows still read from the
+// page are counted in the summary as well, and the page is listed.
 
 #include <gtest/gtest.h>
 
@@ -130,13 +132,16 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
   bytes[status] = char((uint8_t(bytes[status]) & ~0x0E) | (3 << 1));
   const std::string damaged = (dir_ / "damaged.mdf").string();
   WriteAll(damaged, bytes);
+  // The other records of the page are read, from a page whose checksum fails.
+  const int64_t pageRows = int64_t(U16At(bytes, at + 22)) - 3;
+  const std::string doubtful = std::to_string(pageRows) + " rows from 1 page whose checksum fails";
 
   int32_t unit = 0;
   {
     const TableRead read(damaged, "Customers");
     ASSERT_EQ(read.status, CatalogScanStatus::kComplete);
     EXPECT_EQ(read.rows, cleanRows_ - 3);
-  EXPECT_EQ(read.totals.failedPages, 0);
+    EXPECT_EQ(read.totals.failedPages, 0);
     const DamageReport& damage = read.state.damage;
     ASSERT_EQ(damage.entries().size(), 3u);
     unit = read.plan.units.front().objectPart;
@@ -150,9 +155,12 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
       EXPECT_EQ(damage.entries()[i].slot, expected[i].slot);
       EXPECT_EQ(damage.entries()[i].objectId, expected[i].objectId);
     }
+    ASSERT_EQ(damage.doubtfulPages().size(), 1u);
+    EXPECT_EQ(damage.doubtfulPages()[0].page, page);
+    EXPECT_EQ(damage.doubtfulPages()[0].rows, pageRows);
   }
   const std::string summary =
-      "skipped 3 records on 1 page: 1 unusable slot entry, 1 bad record bounds, 1 not a data record";
+      "skipped 3 records on 1 page: 1 unusable slot entry, 1 bad record bounds, 1 not a data record; " + doubtful;
 
   // kelvaro-cli: the summary last on stderr, the entries with --verbose
   // (before or after the command's name), exit status 0.
@@ -163,7 +171,8 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
   const std::string object = " (header object id " + std::to_string(unit) + ")\n";
   const std::string listed = "kelvaro-cli: " + summary + "\n" + "  page " + p + " slot 4: bad record bounds" + object +
                              "  page " + p + " slot 7: unusable slot entry" + object + "  page " + p +
-                             " slot 11: not a data record" + object;
+                             " slot 11: not a data record" + object + "  page " + p + ": checksum fails, " +
+                             std::to_string(pageRows) + " rows read" + object;
   run = testing::RunCli("rows --table Customers --format tsv --verbose " + testing::Quote(damaged));
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "88 rows from 3 of 3 pages\n" + listed);
@@ -186,8 +195,12 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
     WriteAll(catalogCopy, catalogDamage);
     run = testing::RunCli("tables --verbose " + testing::Quote(catalogCopy));
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry\n  page " +
-                           std::to_string(pages.front()) + " slot 0: unusable slot entry (header object id 41)\n");
+    const std::string c0 = std::to_string(pages.front());
+    const std::string catalogRows = std::to_string(int(U16At(catalogDamage, c + 22)) - 1);
+    EXPECT_EQ(run.err, "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry; " + catalogRows +
+                           " rows from 1 page whose checksum fails\n  page " + c0 +
+                           " slot 0: unusable slot entry (header object id 41)\n  page " + c0 + ": checksum fails, " +
+                           catalogRows + " rows read (header object id 41)\n");
   }
 }
 

@@ -73,6 +73,62 @@ TEST(DamageSummary, WordingOverCases) {
   }
 }
 
+TEST(DamageSummary, PagesWhoseCheckFailed) {
+  using R = DamageReason;
+  using D = PageDoubt;
+  struct Doubt {
+    D doubt;
+    int32_t page;
+    int64_t rows;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Added> skipped;
+    std::vector<Doubt> read;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"one page read", {}, {{D::kChecksumFails, 195, 32}}, "32 rows from 1 page whose checksum fails"},
+      {"one row, one torn page", {}, {{D::kTorn, 7, 1}}, "1 row from 1 torn page"},
+      {"pages of both kinds, a page read twice counts once",
+       {},
+       {{D::kTorn, 7, 3}, {D::kChecksumFails, 9, 10}, {D::kChecksumFails, 12, 0}, {D::kChecksumFails, 9, 2}},
+       "12 rows from 2 pages whose checksums fail, 3 rows from 1 torn page"},
+      {"after what was skipped",
+       {{R::kBadRecordBounds, 195, 4}},
+       {{D::kChecksumFails, 195, 31}},
+       "skipped 1 record on 1 page: 1 bad record bounds; 31 rows from 1 page whose checksum fails"},
+      {"pages left out",
+       {{R::kChecksumFailed, 195, -1}, {R::kTornPage, 7, -1}, {R::kTornPage, 8, -1}},
+       {},
+       "skipped 3 pages: 1 page whose checksum fails, 2 torn pages"},
+      {"left out beside records",
+       {{R::kUnusableSlot, 120, 2}, {R::kChecksumFailed, 195, -1}},
+       {},
+       "skipped 1 record and 1 page on 2 pages: 1 unusable slot entry, 1 page whose checksum fails"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DamageReport report = ReportOf(c.skipped);
+    for (const Doubt& d : c.read) report.AddDoubtfulPage(d.doubt, d.page, d.rows, 36);
+    EXPECT_EQ(DamageSummary(report), c.expected);
+    EXPECT_FALSE(report.empty());
+    EXPECT_EQ(report.doubtfulPages().size(), c.read.size());
+  }
+  DamageReport report;
+  report.AddDoubtfulPage(D::kTorn, 7, 3);
+  report.Reset();
+  EXPECT_TRUE(report.empty());
+  EXPECT_EQ(report.DoubtfulPages(D::kTorn), 0);
+  EXPECT_EQ(report.DoubtfulRows(D::kTorn), 0);
+  EXPECT_EQ(DamageSummary(report), "");
+
+  EXPECT_EQ(DoubtfulPageText({D::kChecksumFails, 195, 32, 36}),
+            "page 195: checksum fails, 32 rows read (header object id 36)");
+  EXPECT_EQ(DoubtfulPageText({D::kTorn, 7, 1, 0}), "page 7: torn, 1 row read");
+  EXPECT_EQ(DamageEntryText({R::kTornPage, 7, -1, 0}), "page 7: torn page");
+}
+
 TEST(DamageReport, CountsPastTheStoredEntriesAndResets) {
   DamageReport report;
   const int64_t added = int64_t(DamageReport::kStoredEntries) + 5;

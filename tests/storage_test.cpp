@@ -17,6 +17,7 @@
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
 #include "storage/mount.h"
+#include "storage/page_checks.h"
 #include "storage/page_reader.h"
 #include "storage/pfs.h"
 #include "storage/torn_bits.h"
@@ -486,6 +487,56 @@ TEST_F(StorageTest, MountSettlesSqlVersionAndAForcedVersionWins) {
   EXPECT_EQ(files.versionWord, 661);
   EXPECT_EQ(r_.versionChoice, SqlVersion::k2005);
   EXPECT_EQ(r_.shared.SqlVersion, SqlVersion::k2005);
+}
+
+TEST_F(StorageTest, MountKeepsEachPagesCheckInTheDirectory) {
+  // Pages 10..14: checksum whole, checksum broken, torn bits held, torn,
+  // neither flag. Checksums count only in a file of 2005 or later.
+  auto withFlags = [](int32_t n, uint16_t flags) {
+    PageBuffer page = MakePage(1, n, 1);
+    Store16(page.data() + 4, flags);
+    for (int k = 0; k < 200; ++k) page[size_t(100 + 37 * k)] = uint8_t(k * 13 + n);
+    return page;
+  };
+  PageBuffer verified = withFlags(10, kChecksumFlag);
+  Store32(verified.data() + 60, PageChecksum(verified.data()));
+  PageBuffer failed = verified;
+  Store32(failed.data() + 32, 11);  // the page number changed after the checksum was taken
+  PageBuffer held = withFlags(12, kTornBitsFlag);
+  Store32(held.data() + 60, 0x2);
+  for (int k = 1; k < 16; ++k) held[size_t(512 * k + 511)] = 0x42;
+  PageBuffer torn = held;
+  Store32(torn.data() + 32, 13);
+  torn[512 * 9 + 511] = 0x41;  // sector 9 from an older write
+  const PageBuffer neither = withFlags(14, 0);
+  struct Case {
+    uint16_t word;
+    PageCheck expected[5];
+  };
+  const Case cases[] = {
+      {661, {PageCheck::kChecksumVerified, PageCheck::kChecksumFailed, PageCheck::kTornBitsHeld, PageCheck::kTorn,
+             PageCheck::kNone}},
+      {611, {PageCheck::kChecksumVerified, PageCheck::kChecksumFailed, PageCheck::kTornBitsHeld, PageCheck::kTorn,
+             PageCheck::kNone}},
+      {539, {PageCheck::kNone, PageCheck::kNone, PageCheck::kTornBitsHeld, PageCheck::kTorn, PageCheck::kNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    PageBuffer boot = MakePage(13, 9, 1);
+    Store16(boot.data() + 100, c.word);
+    const std::string path = WriteFile("checks" + std::to_string(c.word) + ".mdf", 16, 1, 0,
+                                       {{9, boot}, {10, verified}, {11, failed}, {12, held}, {13, torn}, {14, neither}});
+    FileSet files;
+    ASSERT_TRUE(Mount(files, path));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(files.directory[size_t(10 + i)].check, c.expected[i]) << "page " << 10 + i;
+    const PageCheckCounts counts = CountPageChecks(files.directory);
+    const bool checksums = c.word != 539;
+    EXPECT_EQ(counts.verified, checksums ? 1 : 0);
+    EXPECT_EQ(counts.failed, checksums ? 1 : 0);
+    EXPECT_EQ(counts.tornBitsHeld, 1);
+    EXPECT_EQ(counts.torn, 1);
+    EXPECT_EQ(counts.neither, checksums ? 12 : 14);
+  }
 }
 
 TEST_F(StorageTest, ProgressEndsAtHundredForEachFile) {

@@ -1,4 +1,4 @@
-// kelvaro-cli columns (--table NAME | --id N) [--skip-free-pages] [--version V] PRIMARY [SECONDARY...]
+// kelvaro-cli columns (--table NAME | --id N) [--skip-free-pages] [--skip-bad-pages] [--version V] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan, finds the table by name (exact, case-sensitive; of
 // two objects with one name the one stored last) or by object id, and prints
@@ -85,6 +85,7 @@ void AddColumnsCommand(CLI::App& app, CliContext& context) {
   AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunColumns(*options, context); });
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
+  AddBadPagesOption(*command, options->mount);
 }
 
 }  // namespace kelvaro::cli

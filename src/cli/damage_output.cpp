@@ -4,22 +4,35 @@
 
 namespace kelvaro::cli {
 
+namespace {
+
+// One listed line: indented, and for a page outside the primary file with
+// its secondary file (in the order given on the command line, from 1) and
+// the page number inside it.
+std::string ListedLine(const std::string& text, int32_t page, const FileSet& files) {
+  std::string line = "  " + text;
+  const PageLocation where = LocatePage(files, page);
+  if (where.file != 0) {
+    line += " [secondary file " + std::to_string(where.file) + ", page " + std::to_string(where.page) + "]";
+  }
+  return line;
+}
+
+}  // namespace
+
 void WriteDamageReport(const DamageReport& report, const FileSet& files, bool verbose, std::FILE* out) {
   if (report.empty()) return;
   std::fprintf(out, "kelvaro-cli: %s\n", DamageSummary(report).c_str());
   if (!verbose) return;
   for (const DamageEntry& entry : report.entries()) {
-    std::string line = "  " + DamageEntryText(entry);
-    const PageLocation where = LocatePage(files, entry.page);
-    if (where.file != 0) {
-      // Secondary files in the order given on the command line, from 1.
-      line += " [secondary file " + std::to_string(where.file) + ", page " + std::to_string(where.page) + "]";
-    }
-    std::fprintf(out, "%s\n", line.c_str());
+    std::fprintf(out, "%s\n", ListedLine(DamageEntryText(entry), entry.page, files).c_str());
   }
   if (report.unstored() > 0) {
     std::fprintf(out, "  ... and %lld more, not listed (only the first %zu entries are kept)\n",
                  static_cast<long long>(report.unstored()), DamageReport::kStoredEntries);
+  }
+  for (const DoubtfulPage& page : report.doubtfulPages()) {
+    std::fprintf(out, "%s\n", ListedLine(DoubtfulPageText(page), page.page, files).c_str());
   }
 }
 

@@ -5,7 +5,9 @@
 // entry follows on a line of its own ("  page 120 slot 4: bad record bounds
 // (header object id 5)"); a page outside the primary file also names its secondary
 // file (counted from 1 in command-line order) and the page number inside it, and entries counted past the stored ones are
-// said to be left out. Reporting never changes the exit status.
+// said to be left out. The pages read although their check failed follow,
+// one line each ("  page 300: checksum fails, 41 rows read (header object id
+// 5)"). Reporting never changes the exit status.
 
 #include <cstdio>
 

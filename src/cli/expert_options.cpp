@@ -54,6 +54,12 @@ void AddFreePagesOption(CLI::App& command, MountOptions& options) {
                    "leave out the pages the PFS pages mark as not allocated (free pages not counted)");
 }
 
+void AddBadPagesOption(CLI::App& command, MountOptions& options) {
+  command.add_flag("--skip-bad-pages", options.skipBadPages,
+                   "leave out the pages whose checksum fails or that were torn in writing (by default their rows "
+                   "are read and counted in the damage summary)");
+}
+
 void AddTableReadOptions(CLI::App& command, TableReadOptions& options) {
   command
       .add_option("--given-id", options.givenId,

@@ -3,6 +3,11 @@
 //   --skip-free-pages          "free pages not counted": pages the PFS marks
 //                              unallocated are not read (catalog scan and
 //                              table read); every table command.
+//   --skip-bad-pages           pages whose checksum fails or that were torn
+//                              give no rows (catalog scan and table read;
+//                              reported as skipped pages); every table
+//                              command. Without it their rows are read and
+//                              counted in the damage summary.
 //   --given-id OBJECT[:INDEX]  "given id": read the pages of this header
 //                              object id (2000) or allocation unit parts
 //                              (2005/2008; INDEX 0 when left out) instead of
@@ -35,6 +40,10 @@ namespace kelvaro::cli {
 // Declares --skip-free-pages, which sets options.readPfsAllocation (the
 // mount reads the PFS pages and the page selection leaves the free ones out).
 void AddFreePagesOption(CLI::App& command, MountOptions& options);
+
+// Declares --skip-bad-pages, which sets options.skipBadPages (the catalog
+// scan and the table read leave out the pages whose check failed).
+void AddBadPagesOption(CLI::App& command, MountOptions& options);
 
 // The options of the table read, as given.
 struct TableReadOptions {

@@ -6,6 +6,12 @@
 //   file 0: <path> pages 384 base 0
 //   total pages: 512
 //   page types: 1=123 2=45 ...      (type=count over the directory, ascending)
+//   page checks: 376 verified, 0 failed, 40 without checksum or torn bits
+//   torn-page bits: 0 held, 0 torn
+//   pages failing checks: 412 414 ... (only when some do; the first 50)
+// "verified"/"failed" count the pages whose checksum was checked (2005 and
+// later), "torn-page bits" the pages written with torn-page bits; a page
+// with neither counts as "without checksum or torn bits".
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,6 +38,24 @@ void PrintInfo(const CliContext& context) {
   std::printf("page types:");
   for (const auto& [type, count] : types) std::printf(" %d=%lld", type, static_cast<long long>(count));
   std::printf("\n");
+  const PageCheckCounts checks = CountPageChecks(files.directory);
+  std::printf("page checks: %lld verified, %lld failed, %lld without checksum or torn bits\n",
+              static_cast<long long>(checks.verified), static_cast<long long>(checks.failed),
+              static_cast<long long>(checks.neither));
+  std::printf("torn-page bits: %lld held, %lld torn\n", static_cast<long long>(checks.tornBitsHeld),
+              static_cast<long long>(checks.torn));
+  if (checks.failed + checks.torn > 0) {
+    constexpr int kListed = 50;
+    int listed = 0;
+    std::printf("pages failing checks:");
+    for (int32_t g = 0; g < files.TotalPages && listed < kListed; ++g) {
+      if (!IsBadPageCheck(files.directory[size_t(g)].check)) continue;
+      std::printf(" %d", int(g));
+      ++listed;
+    }
+    if (checks.failed + checks.torn > kListed) std::printf(" ...");
+    std::printf("\n");
+  }
 }
 
 }  // namespace

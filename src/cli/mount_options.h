@@ -25,6 +25,7 @@ struct MountOptions {
   std::string version;             // "", "2000", "2005" or "2008"
   std::vector<std::string> files;  // primary first, then the secondary files
   bool readPfsAllocation = false;  // set by commands that offer it
+  bool skipBadPages = false;       // --skip-bad-pages, set by commands that offer it
 };
 
 void AddMountOptions(CLI::App& command, MountOptions& options);

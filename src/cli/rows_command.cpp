@@ -1,6 +1,6 @@
 // kelvaro-cli rows (--table NAME | --id N) [--partition K] [--format csv|tsv]
 //                  [--limit N] [--version V] PRIMARY [SECONDARY...]
-//                  [--skip-free-pages] [--given-id OBJECT[:INDEX]]
+//                  [--skip-free-pages] [--skip-bad-pages] [--given-id OBJECT[:INDEX]]
 //                  [--start-page-index N] [--after-page N] [--skip-pages LIST]
 //
 // Runs the catalog scan, finds the table (by name: exact, case-sensitive, the
@@ -14,7 +14,8 @@
 // descriptors are refused gives exit status 1, and so does a page that could
 // not be read or output that could not be written. The expert options
 // (expert_options.h) choose and skip the pages of the table read as the
-// window's do; only --skip-free-pages also applies to the catalog scan.
+// window's do; only --skip-free-pages and --skip-bad-pages also apply to the
+// catalog scan.
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
                                 context.text,  context.tables, context.host, &context.damage};
     // The skip options take effect after the catalog scan, for the table's pages alone.
     context.skip = PageSkipOptionsOf(options.pages);
+    context.skip.skipBadPages = options.mount.skipBadPages;
     const PageRunOptions pages = PageRunOptionsOf(options.pages, options.mount);
     totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
   }
@@ -107,6 +109,7 @@ void AddRowsCommand(CLI::App& app, CliContext& context) {
   command->add_option("--limit", options->limit, "write at most N rows")->check(CLI::NonNegativeNumber);
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
+  AddBadPagesOption(*command, options->mount);
   AddTableReadOptions(*command, options->pages);
 }
 

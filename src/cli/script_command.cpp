@@ -1,4 +1,4 @@
-// kelvaro-cli script (--table NAME | --id N) [--skip-free-pages] [--version V] PRIMARY [SECONDARY...]
+// kelvaro-cli script (--table NAME | --id N) [--skip-free-pages] [--skip-bad-pages] [--version V] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan, finds the table as `rows` does, builds its column
 // descriptors and writes the file form of its CREATE TABLE statement to
@@ -64,6 +64,7 @@ void AddScriptCommand(CLI::App& app, CliContext& context) {
   AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunScript(*options, context); });
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
+  AddBadPagesOption(*command, options->mount);
 }
 
 }  // namespace kelvaro::cli

@@ -1,4 +1,4 @@
-// kelvaro-cli tables [--all] [--skip-free-pages] [--version 2000|2005|2008] PRIMARY [SECONDARY...]
+// kelvaro-cli tables [--all] [--skip-free-pages] [--skip-bad-pages] [--version 2000|2005|2008] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan and prints one line per object, in catalog order:
 //   name<TAB>type<TAB>id
@@ -22,6 +22,7 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
   command->add_flag("--all", *all, "list every object, not only user tables");
   AddMountOptions(*command, *options);
   AddFreePagesOption(*command, *options);
+  AddBadPagesOption(*command, *options);
   command->callback([options, all, &context] {
     CliCatalog catalog;
     if (!ScanCatalogFromOptions(*options, context, catalog)) return;

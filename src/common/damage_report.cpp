@@ -17,7 +17,17 @@ constexpr ReasonTexts kReasonTexts[kDamageReasonCount] = {
     {"more than 255 variable columns", "more than 255 variable columns"},
     {"fault while decoding", "faults while decoding"},
     {"page not read in full", "pages not read in full"},
+    {"page whose checksum fails", "pages whose checksums fail"},
+    {"torn page", "torn pages"},
 };
+
+// "1 page whose checksum fails", "2 torn pages".
+constexpr ReasonTexts kDoubtTexts[kPageDoubtCount] = {
+    {"page whose checksum fails", "pages whose checksums fail"},
+    {"torn page", "torn pages"},
+};
+// The doubt of one page in a listing.
+constexpr std::string_view kDoubtShortTexts[kPageDoubtCount] = {"checksum fails", "torn"};
 
 // "1 record", "3 records".
 std::string Counted(int64_t n, std::string_view noun) {
@@ -42,6 +52,17 @@ void DamageReport::Reset() {
   pages_ = 0;
   distinctPages_.clear();
   entries_.clear();
+  for (auto& pages : doubtfulPages_) pages.clear();
+  for (int64_t& rows : doubtfulRows_) rows = 0;
+  doubtful_.clear();
+}
+
+void DamageReport::AddDoubtfulPage(PageDoubt doubt, int32_t page, int64_t rows, int32_t objectId) {
+  const size_t i = size_t(doubt);
+  if (i >= kPageDoubtCount) return;
+  doubtfulPages_[i].insert(page);
+  doubtfulRows_[i] += rows;
+  if (doubtful_.size() < kStoredEntries) doubtful_.push_back(DoubtfulPage{doubt, page, rows, objectId});
 }
 
 void DamageReport::Add(DamageReason reason, int32_t page, int32_t slot, int32_t objectId) {
@@ -54,8 +75,32 @@ void DamageReport::Add(DamageReason reason, int32_t page, int32_t slot, int32_t 
   if (entries_.size() < kStoredEntries) entries_.push_back(DamageEntry{reason, page, slot, objectId});
 }
 
+namespace {
+
+// "41 rows from 1 page whose checksum fails, 12 rows from 1 torn page", or
+// the empty text when no doubtful page was read.
+std::string DoubtfulSummary(const DamageReport& report) {
+  std::string text;
+  for (size_t i = 0; i < kPageDoubtCount; ++i) {
+    const PageDoubt doubt = PageDoubt(i);
+    const int64_t pages = report.DoubtfulPages(doubt);
+    if (pages == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += Counted(report.DoubtfulRows(doubt), "row");
+    text += " from ";
+    text += std::to_string(pages);
+    text += ' ';
+    text += pages == 1 ? kDoubtTexts[i].one : kDoubtTexts[i].many;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string DamageSummary(const DamageReport& report) {
   if (report.empty()) return {};
+  const std::string doubtful = DoubtfulSummary(report);
+  if (report.total() == 0) return doubtful;
   std::string text = "skipped ";
   const int64_t records = report.records();
   const int64_t pages = report.pages();
@@ -79,6 +124,27 @@ std::string DamageSummary(const DamageReport& report) {
     text += std::to_string(n);
     text += ' ';
     text += DamageReasonText(reason, n != 1);
+  }
+  if (!doubtful.empty()) {
+    text += "; ";
+    text += doubtful;
+  }
+  return text;
+}
+
+std::string DoubtfulPageText(const DoubtfulPage& page) {
+  std::string text = "page ";
+  text += std::to_string(page.page);
+  text += ": ";
+  const size_t i = size_t(page.doubt);
+  text += i < kPageDoubtCount ? kDoubtShortTexts[i] : std::string_view("unknown check");
+  text += ", ";
+  text += Counted(page.rows, "row");
+  text += " read";
+  if (page.objectId != 0) {
+    text += " (header object id ";
+    text += std::to_string(page.objectId);
+    text += ')';
   }
   return text;
 }

@@ -10,6 +10,13 @@
 // but keeps counting. A front end resets it at the start of each command and
 // shows DamageSummary at its end (nothing when the report is empty).
 //
+// Besides what was skipped, the report keeps the pages whose check failed
+// (checksum or torn bits, storage/page_checks.h) but whose rows were read
+// anyway: per page the rows taken from it (AddDoubtfulPage). They make the
+// report non-empty and get their own part of the summary; they are neither
+// skipped records nor skipped pages. A page left out for its failed check is
+// a skipped page (kChecksumFailed, kTornPage).
+//
 // Page numbers are global page numbers of the mounted set (the page number
 // inside the primary file for a set of one file). Not thread-safe.
 
@@ -32,11 +39,31 @@ enum class DamageReason : uint8_t {
   kTooManyVariables,   // more than 255 variable columns
   kDecodeFault,        // a fault while decoding or handing on the record dropped it
   kPageNotRead,        // the page could not be read in full (the run ended there)
+  kChecksumFailed,     // the page's checksum fails and bad pages are skipped
+  kTornPage,           // the page was torn in writing and bad pages are skipped
 };
-inline constexpr size_t kDamageReasonCount = 7;
+inline constexpr size_t kDamageReasonCount = 9;
 
 // True for reasons that concern a whole page rather than one record.
-inline bool IsPageDamage(DamageReason reason) { return reason == DamageReason::kPageNotRead; }
+inline bool IsPageDamage(DamageReason reason) {
+  return reason == DamageReason::kPageNotRead || reason == DamageReason::kChecksumFailed ||
+         reason == DamageReason::kTornPage;
+}
+
+// Why the rows of a page that was read are in doubt.
+enum class PageDoubt : uint8_t {
+  kChecksumFails,  // its checksum does not match
+  kTorn,           // a sector does not end in the page's torn-bits mark
+};
+inline constexpr size_t kPageDoubtCount = 2;
+
+// One page whose rows were read although its check failed.
+struct DoubtfulPage {
+  PageDoubt doubt = PageDoubt::kChecksumFails;
+  int32_t page = 0;      // global page number
+  int64_t rows = 0;      // rows taken from it by this read
+  int32_t objectId = 0;  // as in DamageEntry
+};
 
 // The short English text of a reason, singular ("bad record bounds",
 // "unusable slot entry") or for a count above one ("unusable slot entries").
@@ -60,8 +87,12 @@ class DamageReport {
 
   void Reset();
   void Add(DamageReason reason, int32_t page, int32_t slot, int32_t objectId = 0);
+  // A page whose check failed and whose `rows` rows were read. A page named
+  // again adds its rows but counts as one page.
+  void AddDoubtfulPage(PageDoubt doubt, int32_t page, int64_t rows, int32_t objectId = 0);
 
-  bool empty() const { return total_ == 0; }
+  // Nothing skipped and no doubtful page read.
+  bool empty() const { return total_ == 0 && doubtful_.empty(); }
   int64_t Count(DamageReason reason) const { return counts_[size_t(reason)]; }
   int64_t total() const { return total_; }
   // Skipped records (entries with a record reason) and skipped pages.
@@ -74,6 +105,11 @@ class DamageReport {
   const std::vector<DamageEntry>& entries() const { return entries_; }
   // Entries counted but not stored.
   int64_t unstored() const { return total_ - int64_t(entries_.size()); }
+  // Distinct doubtful pages read, and the rows taken from them, per doubt.
+  int64_t DoubtfulPages(PageDoubt doubt) const { return int64_t(doubtfulPages_[size_t(doubt)].size()); }
+  int64_t DoubtfulRows(PageDoubt doubt) const { return doubtfulRows_[size_t(doubt)]; }
+  // The first kStoredEntries doubtful-page reads, in the order added.
+  const std::vector<DoubtfulPage>& doubtfulPages() const { return doubtful_; }
 
  private:
   int64_t counts_[kDamageReasonCount] = {};
@@ -81,14 +117,25 @@ class DamageReport {
   int64_t pages_ = 0;
   std::unordered_set<int32_t> distinctPages_;
   std::vector<DamageEntry> entries_;
+  std::unordered_set<int32_t> doubtfulPages_[kPageDoubtCount];
+  int64_t doubtfulRows_[kPageDoubtCount] = {};
+  std::vector<DoubtfulPage> doubtful_;
 };
 
-// One line for the user, or the empty text when nothing was skipped:
+// One line for the user, or the empty text when the report is empty:
 //   "skipped 3 records on 2 pages: 2 bad record bounds, 1 unusable slot entry"
 //   "skipped 1 page: 1 page not read in full"
 //   "skipped 3 records and 1 page on 3 pages: 3 bad record bounds, 1 page not read in full"
-// Reasons in the order of DamageReason.
+//   "skipped 1 page: 1 page whose checksum fails"
+// Reasons in the order of DamageReason. The doubtful pages read follow
+// (after "; " when something was skipped), in the order of PageDoubt:
+//   "41 rows from 1 page whose checksum fails"
+//   "41 rows from 2 pages whose checksums fail, 12 rows from 1 torn page"
 std::string DamageSummary(const DamageReport& report);
+
+// One doubtful page: "page 300: checksum fails, 41 rows read (header object
+// id 5)", "page 7: torn, 1 row read"; without the object part when it is 0.
+std::string DoubtfulPageText(const DoubtfulPage& page);
 
 // One entry: "page 120 slot 4: bad record bounds (header object id 5)" or
 // "page 314: page not read in full (header object id 29)"; without the

@@ -10,6 +10,7 @@
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
+#include "storage/page_checks.h"
 #include "storage/page_reader.h"
 #include "record/record.h"
 #include "record/system_tables.h"
@@ -194,13 +195,25 @@ void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t pa
   // for every slot of the page, it is taken once, before the first slot (and
   // not at all for a page without slots). A SkipPagesUpTo text that is no
   // integer throws ConversionError out of here, outside any record guard.
+  const bool badPage = IsBadPageCheck(entry.check);
+  const bool checksumFails = entry.check == PageCheck::kChecksumFailed;
   if (entry.slotcn > 0 && SkipsPage(context.skip, page)) {
     result.skippedPage = true;
+  } else if (badPage && context.skip.skipBadPages) {
+    result.skippedPage = true;
+    if (context.damage != nullptr) {
+      context.damage->Add(checksumFails ? DamageReason::kChecksumFailed : DamageReason::kTornPage, page, -1,
+                          objectId);
+    }
   } else {
     RowValues values(context.columns.size());
     result = ParsePageBuffer(ByteView{buffer.data(), buffer.size()}, entry.slotcn, context.columns, context.text,
                              ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, objectId),
                              objectId, context.sink, values, context.damage, page);
+    if (badPage && context.damage != nullptr) {
+      context.damage->AddDoubtfulPage(checksumFails ? PageDoubt::kChecksumFails : PageDoubt::kTorn, page,
+                                      result.rows, objectId);
+    }
   }
   if (stats != nullptr) *stats = result;
 }

@@ -48,11 +48,15 @@ class TraceLog;
 //  - SkipPageList: while on, page n gives no rows when the text, trimmed of
 //    codes 0..32, contains "|" n "|" (e.g. "|77|1203|").
 // Skipped pages are still read and traced.
+// skipBadPages (kelvaro-cli --skip-bad-pages) leaves out the pages whose
+// check failed at mount (IsBadPageCheck of their directory entry); see
+// ParseReadPage.
 struct PageSkipOptions {
   bool skipPagesUpToOn = false;
   std::string skipPagesUpTo;
   bool skipPageListOn = false;
   std::string skipPageList;
+  bool skipBadPages = false;
 };
 
 // Where the finished rows of a page go.
@@ -136,6 +140,11 @@ bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page,
 // `buffer` with its torn bits restored (ReadPage, PageReadAhead), is traced
 // and parsed exactly as ParsePage does. ParsePage is ReadPage followed by
 // this; a caller that reads pages ahead calls it for each page it could read.
+// A page whose directory entry says its check failed (checksum or torn bits,
+// IsBadPageCheck) is, unless the skip options pass over it, left out with
+// skipBadPages (no rows; a skipped page kChecksumFailed / kTornPage in the
+// DamageReport, and stats.skippedPage) and otherwise parsed as any page, its
+// rows counted in the DamageReport (AddDoubtfulPage).
 void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t page, const PageBuffer& buffer,
                    PageParseStats* stats = nullptr);
 

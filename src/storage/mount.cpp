@@ -8,6 +8,7 @@
 #include "common/number_forms.h"
 #include "storage/page.h"
 #include "storage/file_check.h"
+#include "storage/page_checks.h"
 #include "storage/pfs.h"
 #include "storage/torn_bits.h"
 
@@ -19,12 +20,14 @@ constexpr int kMessageOpenError = 23;
 constexpr int kMessagePfsError = 24;
 constexpr const char* kNoPrimaryFileText = "no primary data file chosen";
 constexpr uint8_t kPfsPageType = 11;
-// Pages per sequential read of the directory pass (1 MB).
-constexpr int64_t kBlockPages = 128;
+// Pages per sequential read of the directory pass (256 KB: a block is still
+// in the cache when its pages are checked).
+constexpr int64_t kBlockPages = 32;
 
 // The resources one directory pass shares across files.
 struct DirectoryPass {
   bool readPfsAllocation;
+  bool checksums;  // the version has page checksums (2005 and later)
   const MessageTables& messages;
   Host& host;
   ProgressThrottle throttle;
@@ -42,6 +45,8 @@ void Fail(FileSet& files) {
 void DirectoryStep(const uint8_t* page, int32_t globalPage, FileSet& files, DirectoryPass& pass) {
   PageDirectoryEntry& entry = files.directory[size_t(globalPage)];
   ReadDirectoryEntry(page, entry);
+  // Checked on the page as stored, before any torn bits are restored.
+  entry.check = CheckPage(page, pass.checksums);
   if (pass.readPfsAllocation && entry.pageType == kPfsPageType && IsPfsPageNumber(entry.pageid)) {
     std::copy(page, page + kPageSize, pass.pfsPage.begin());
     RestoreTornBits(pass.pfsPage);
@@ -146,7 +151,8 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
   if (files.directory.capacity() < size_t(total)) files.directory.reserve(size_t(total));
   files.directory.resize(size_t(total));
 
-  DirectoryPass pass{request.readPfsAllocation, messages, host, ProgressThrottle(),
+  const bool checksums = shared.SqlVersion != SqlVersion::k2000 && shared.SqlVersion != SqlVersion::kUnknown;
+  DirectoryPass pass{request.readPfsAllocation, checksums, messages, host, ProgressThrottle(),
                      std::make_unique<uint8_t[]>(size_t(kBlockPages * kPageSize)), PageBuffer{}};
   for (int f = 0; f < files.FileCount(); ++f) {
     const DataFile& file = *files.File(f);

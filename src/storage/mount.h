@@ -11,7 +11,9 @@
 // given). PageBases and TotalPages follow from the page counts, the directory
 // is sized to TotalPages, and every page of every file is read once,
 // sequentially in large blocks: each page read in full writes its directory
-// entry (header fields); a page not read in full leaves its entry as it was.
+// entry (header fields) and its verification state (CheckPage on the page as
+// read, before torn bits are restored; checksums only when the version is
+// 2005 or 2008); a page not read in full leaves its entry as it was.
 // With `readPfsAllocation` (the "do not count free pages" option), each PFS
 // page (type 11 at a PFS page number) also sets the `allocated` flags of the
 // pages it covers.

@@ -15,4 +15,18 @@ void ReadDirectoryEntry(const uint8_t* page, PageDirectoryEntry& entry) {
   entry.fileId = LoadI16(page + 36);
 }
 
+PageCheckCounts CountPageChecks(const PageDirectory& directory) {
+  PageCheckCounts counts;
+  for (const PageDirectoryEntry& entry : directory) {
+    switch (entry.check) {
+      case PageCheck::kChecksumVerified: ++counts.verified; break;
+      case PageCheck::kChecksumFailed: ++counts.failed; break;
+      case PageCheck::kTornBitsHeld: ++counts.tornBitsHeld; break;
+      case PageCheck::kTorn: ++counts.torn; break;
+      case PageCheck::kNone: ++counts.neither; break;
+    }
+  }
+  return counts;
+}
+
 }  // namespace kelvaro

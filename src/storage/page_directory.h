@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "storage/page_checks.h"
+
 namespace kelvaro {
 
 struct PageDirectoryEntry {
   uint8_t headerVersion = 0;  // header byte 0
   uint8_t pageType = 0;       // header byte 1 (1 data, 11 PFS, ...)
+  PageCheck check = PageCheck::kNone;  // checksum / torn bits of the page as stored (mount)
   int32_t objectId = 0;       // bytes 24..27: object id (2000) or allocation-unit object part
   int32_t pageid = 0;         // bytes 32..35: the page's number inside its file
   int16_t fileId = 0;         // bytes 36..37: the file number the page claims
@@ -30,7 +33,19 @@ static_assert(sizeof(PageDirectoryEntry) == 20, "a directory entry takes 20 byte
 using PageDirectory = std::vector<PageDirectoryEntry>;
 
 // Copies the header fields of one full page (8192 bytes at `page`) into
-// `entry`: every field but `allocated`, which only PFS pages write.
+// `entry`: every field but `allocated`, which only PFS pages write, and
+// `check`, which the mount sets (CheckPage).
 void ReadDirectoryEntry(const uint8_t* page, PageDirectoryEntry& entry);
+
+// How many entries of a directory hold each verification state.
+struct PageCheckCounts {
+  int64_t verified = 0;      // kChecksumVerified
+  int64_t failed = 0;        // kChecksumFailed
+  int64_t tornBitsHeld = 0;  // kTornBitsHeld
+  int64_t torn = 0;          // kTorn
+  int64_t neither = 0;       // kNone
+};
+
+PageCheckCounts CountPageChecks(const PageDirectory& directory);
 
 }  // namespace kelvaro

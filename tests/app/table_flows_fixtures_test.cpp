@@ -33,6 +33,7 @@
 #include "common/number_forms.h"
 #include "support/collecting_sink.h"
 #include "support/core_records.h"
+#include "storage/page_checks.h"
 #include "support/fixtures.h"
 #include "support/recording_host.h"
 #include "support/window_test_support.h"
@@ -303,6 +304,9 @@ class GrownCopyTest : public TableFlowsTest {
     for (std::vector<char>& p : added) {
       std::memcpy(&p[32], &next, 4);
       ++next;
+      // The grown pages are written whole: their checksums hold.
+      const uint32_t sum = PageChecksum(reinterpret_cast<const uint8_t*>(p.data()));
+      std::memcpy(&p[60], &sum, 4);
       bytes.insert(bytes.end(), p.begin(), p.end());
     }
     std::ofstream out(copy_, std::ios::binary);
@@ -339,7 +343,10 @@ TEST_F(GrownCopyTest, SkippedRecordsAreShownBesideTheRowCountAndTraced) {
   OpenAndScan(copy_);
   EXPECT_EQ(form->DamageLabel->text(), "") << "the catalog is undamaged";
   Select("Customers");
-  const std::string summary = "skipped 1 record on 1 page: 1 bad record bounds";
+  // The changed record broke the page's checksum: its other 31 rows are
+  // read and counted.
+  const std::string summary =
+      "skipped 1 record on 1 page: 1 bad record bounds; 31 rows from 1 page whose checksum fails";
   EXPECT_EQ(form->DamageLabel->text().toStdString(), summary);
   EXPECT_EQ(form->Edit2->text(), "90");
   ASSERT_EQ(state.damage.entries().size(), 1u);
