@@ -45,7 +45,9 @@ void PackedRow::Assign(std::string_view first, const std::vector<std::string>& v
   char* ends = out + 4;
   char* text = ends + 4 * n;
   uint32_t at = 0;
-  std::memcpy(text, first.data(), first.size());
+  // An empty view may have no bytes at all (a null pointer); memcpy must
+  // not be handed one, even for zero bytes.
+  if (!first.empty()) std::memcpy(text, first.data(), first.size());
   at += uint32_t(first.size());
   StoreU32(ends, at);
   for (size_t c = 1; c < n; ++c) {
@@ -65,7 +67,7 @@ void PackedRow::Build(const std::vector<std::string_view>& cells) {
   char* text = ends + 4 * cells.size();
   uint32_t at = 0;
   for (size_t c = 0; c < cells.size(); ++c) {
-    std::memcpy(text + at, cells[c].data(), cells[c].size());
+    if (!cells[c].empty()) std::memcpy(text + at, cells[c].data(), cells[c].size());
     at += uint32_t(cells[c].size());
     StoreU32(ends + 4 * c, at);
   }
