@@ -66,6 +66,7 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
     load.pagesParsed = context.run.pagesParsed;
     load.failedPageIndex = context.run.failedPageIndex;
     load.rows = CatalogTableSize(context.store, version, table.objectId);
+    load.knownLayout = build.knownLayout;
     result.tables.push_back(load);
   }
 

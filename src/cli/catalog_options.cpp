@@ -26,6 +26,10 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
       std::fprintf(stderr, "note: system table %d: page %d of %d could not be read\n", int(table.objectId),
                    int(table.failedPageIndex), int(table.pages));
     }
+    if (table.knownLayout) {
+      std::fprintf(stderr, "note: system table %d: its column rows do not give its known layout; read with that layout\n",
+                   int(table.objectId));
+    }
   }
   return true;
 }
