@@ -25,6 +25,10 @@
 //  3. Turn the catalog mode off; the tree names are the object names in
 //     ObjectRows order (every object, whatever its type).
 //
+// A page of a system table whose header a damaged byte changed is taken
+// back through the page chain of its neighbours (AddChainedPages); its load
+// names it.
+//
 // A table whose own column rows do not give its known layout (a damaged
 // column row of the object list or of the allocation units) is read with
 // that layout (BuildColumnDescriptors); its load says so.
@@ -96,6 +100,7 @@ struct CatalogTableLoad {
   int32_t failedPageIndex = -1;
   int32_t rows = 0;            // entries in its array after the run
   bool knownLayout = false;    // read with its known layout: its own column rows did not give it
+  std::vector<int32_t> chainedPages;  // pages taken through the page chain (page_chain.h)
 };
 
 struct CatalogScanResult {
