@@ -212,7 +212,10 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
     const std::string catalogCopy = (dir_ / "catalog.mdf").string();
     WriteAll(catalogCopy, catalogDamage);
     ASSERT_EQ(RunCliStderr("tables --verbose '" + catalogCopy + "'", err), 0);
-    EXPECT_EQ(err, "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry\n  page " +
+    // Slot 0 holds the first column row of the allocation units (object 7),
+    // which are then read with their known layout, and said so.
+    EXPECT_EQ(err, "note: system table 7: its column rows do not give its known layout; read with that layout\n"
+                   "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry\n  page " +
                        std::to_string(pages.front()) + " slot 0: unusable slot entry (header object id 41)\n");
   }
 }
