@@ -415,28 +415,31 @@ testing::RecordSpec ColParRecord(int32_t objectId, int32_t colid, const std::str
   return r;
 }
 
-// Under 2008 a system table described by the database with a column type the
-// decoder refuses (sql_variant in the schema objects' columns) ends the scan
-// with the refusal and message 25 + id + 26; the catalog mode stays on.
-TEST(CatalogScanTest, RefusedSystemTableEndsTheScan) {
+// Under 2008 the schema objects' own column rows with a column type the
+// decoder refuses (sql_variant) do not give their known layout: the table is
+// read with the known layout instead, nothing is refused, the scan runs to
+// its end and its load says so.
+TEST(CatalogScanTest, DisagreeingSystemTableIsReadWithItsKnownLayout) {
   BuiltFile file({ColParRecord(34, 1, "id", 56), ColParRecord(34, 2, "value", 98)});
   testing::CoreRecords r;
   CatalogScanRequest request;
   request.primaryPath = file.path();
   const CatalogScanResult result = CatalogScan(request, r.ScanContext());
   EXPECT_EQ(r.shared.SqlVersion, SqlVersion::k2008);
-  EXPECT_EQ(result.status, CatalogScanStatus::kDescriptorFailed);
-  EXPECT_EQ(result.failedObjectId, 34);
-  EXPECT_TRUE(r.shared.CatalogMode);
-  EXPECT_EQ(r.host.shown, (std::vector<std::string>{"this version not support for sql_variant type",
-                                                    "get table ID34structure error"}));
+  EXPECT_EQ(result.status, CatalogScanStatus::kComplete);
+  EXPECT_FALSE(r.shared.CatalogMode);
+  EXPECT_TRUE(r.host.shown.empty());
   // The tables read before it stay: the two column rows, converted.
   ASSERT_EQ(r.store.ColParCount(), 2);
   EXPECT_EQ(r.store.ColParRows[1].name, "value");
   ASSERT_EQ(r.store.ColumnRows.size(), 2u);
   EXPECT_EQ(r.store.ColumnRows[1].xtype, 98);
-  ASSERT_EQ(result.tables.size(), 3u);  // 41, 3, 5
+  ASSERT_EQ(result.tables.size(), 5u);  // 41, 3, 5, 34, 7
   EXPECT_EQ(result.tables[0].pages, 1);
+  EXPECT_FALSE(result.tables[0].knownLayout);
+  EXPECT_TRUE(result.tables[3].knownLayout);
+  ASSERT_EQ(r.columns.size(), 12u);  // the known layout of 7, read last
+  EXPECT_EQ(r.columns[0].name, "auid");
   EXPECT_TRUE(result.treeNames.empty());
 }
 

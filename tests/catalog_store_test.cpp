@@ -260,10 +260,14 @@ TEST(StoreCatalogRowTest, SinkStoresCatalogRowsAndPassesGridRowsOn) {
   SharedValues shared;
   shared.SqlVersion = SqlVersion::k2000;
   CatalogStoreSink sink(store, shared, &grid);
-  sink.StoreCatalogRow(3, Positional(1), {"a"});
-  sink.StoreCatalogRow(41, Positional(1), {"a"});  // no 2000 system table
-  shared.SqlVersion = SqlVersion::k2005;                   // read at each call
-  sink.StoreCatalogRow(41, Positional(1), {"a"});
+  // Rows with their keys (id and colid of a column row).
+  const ColumnDescriptors keyed = Named({"id", "colid"});
+  sink.StoreCatalogRow(3, keyed, {"5", "1"});
+  sink.StoreCatalogRow(41, keyed, {"5", "1"});  // no 2000 system table
+  shared.SqlVersion = SqlVersion::k2005;        // read at each call
+  sink.StoreCatalogRow(41, keyed, {"5", "1"});
+  // A row without its key is refused for the page parser to report.
+  EXPECT_THROW(sink.StoreCatalogRow(41, keyed, {"<NULL>", "1"}), CatalogRowRefused);
   sink.AppendGridRow(Positional(1), {"a"});
   EXPECT_EQ(store.ColumnRowCount(), 1);
   EXPECT_EQ(store.ColParCount(), 1);
@@ -564,6 +568,46 @@ TEST(CatalogIndexTest, SeesRowsAddedOrRemovedAfterItWasBuilt) {
   AddSchObj(store, 2, "t", "U ");
   ASSERT_TRUE(names.FindObjectByName("t").has_value());
   EXPECT_EQ(names.FindObjectByName("t")->id, 2);
+}
+
+}  // namespace
+}  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+// A catalog row read from a page without one of its keys is refused, naming
+// the key; the other values of a row do not matter.
+TEST(StoreCheckedCatalogRowTest, RowsWithoutTheirKeyAreRefused) {
+  const ColumnDescriptors schObj = Named({"id", "name", "nsid", "type"});
+  const ColumnDescriptors objects = Named({"name", "id", "xtype"});
+  const struct {
+    SqlVersion version;
+    int32_t objectId;
+    const ColumnDescriptors& columns;
+    RowValues values;
+    std::string_view missing;
+  } cases[] = {
+      {SqlVersion::k2008, 34, schObj, {"5", "Orders", "<NULL>", "U "}, ""},
+      {SqlVersion::k2008, 34, schObj, {"<NULL>", "Orders", "1", "U "}, "id"},
+      {SqlVersion::k2008, 34, schObj, {"5x", "Orders", "1", "U "}, "id"},
+      {SqlVersion::k2008, 34, schObj, {"-10", "Orders", "1", "U "}, ""},
+      {SqlVersion::k2008, 34, schObj, {"5", "<NULL>", "1", "U "}, "name"},
+      {SqlVersion::k2008, 34, schObj, {"5", "Orders", "1"}, "type"},
+      {SqlVersion::k2000, 1, objects, {"Orders", "5", ""}, "xtype"},
+      {SqlVersion::k2005, 5, Positional(3), {"1", "2", "3"}, "rowsetid"},  // no column of that name
+      {SqlVersion::k2008, 99, schObj, {"<NULL>"}, ""},                      // no system table
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MissingCatalogKey(c.version, c.objectId, c.columns, c.values), c.missing);
+    CatalogStore store;
+    if (c.missing.empty()) {
+      EXPECT_NO_THROW(StoreCheckedCatalogRow(store, c.version, c.objectId, c.columns, c.values));
+    } else {
+      EXPECT_THROW(StoreCheckedCatalogRow(store, c.version, c.objectId, c.columns, c.values), CatalogRowRefused);
+      EXPECT_TRUE(store.SchObjRows.empty() && store.ObjectRows.empty() && store.RowsetRows2005.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -277,7 +277,13 @@ TEST(CliRowsFixturesTest, VersionOverrideIsWarned) {
     std::string stderrText;
   };
   const Case cases[] = {
-      {"tables --version 2005 " + Quote(northwind2008), "the file says 661 (SQL2008); reading as SQL2005\n"},
+      // Read as 2005, the object list and the allocation units find no
+      // layout in the 2005 column tables: they are read with their known
+      // layouts.
+      {"tables --version 2005 " + Quote(northwind2008),
+       "the file says 661 (SQL2008); reading as SQL2005\n"
+       "note: system table 34: its column rows do not give its known layout; read with that layout\n"
+       "note: system table 7: its column rows do not give its known layout; read with that layout\n"},
       {"info --version 2000 " + Quote(northwind2005), "the file says 611 (SQL2005); reading as SQL2000\n"},
       {"tables --version 2008 " + Quote(northwind2008), ""},
       {"tables " + Quote(northwind2008), ""},
@@ -289,8 +295,13 @@ TEST(CliRowsFixturesTest, VersionOverrideIsWarned) {
     EXPECT_EQ(err, c.stderrText) << c.arguments;
   }
   // The warning comes before the failure it explains.
-  EXPECT_EQ(Stderr("rows --table Shippers --version 2005 " + Quote(northwind2008), err, false), 1);
-  EXPECT_EQ(err, "the file says 661 (SQL2008); reading as SQL2005\ntable \"Shippers\" is not in the catalog\n");
+  EXPECT_EQ(Stderr("rows --table NoSuchTable --version 2005 " + Quote(northwind2008), err, false), 1);
+  EXPECT_EQ(err.rfind("the file says 661 (SQL2008); reading as SQL2005\n", 0), 0u) << err;
+  EXPECT_NE(err.find("table \"NoSuchTable\" is not in the catalog\n"), std::string::npos) << err;
+  // Read as 2005 the table is found, but its columns have no layout there,
+  // and the notes say so.
+  EXPECT_EQ(Stderr("rows --table Shippers --version 2005 " + Quote(northwind2008), err), 0);
+  EXPECT_NE(err.find("column ShipperID of Shippers has no layout row: read as <NULL>\n"), std::string::npos) << err;
 }
 
 }  // namespace

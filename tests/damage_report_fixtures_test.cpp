@@ -197,7 +197,10 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
     ASSERT_EQ(run.status, 0);
     const std::string c0 = std::to_string(pages.front());
     const std::string catalogRows = std::to_string(int(U16At(catalogDamage, c + 22)) - 1);
-    EXPECT_EQ(run.err, "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry; " + catalogRows +
+    // Slot 0 holds the first column row of the allocation units (object 7),
+    // which are then read with their known layout, and said so.
+    EXPECT_EQ(run.err, "note: system table 7: its column rows do not give its known layout; read with that layout\n"
+                       "kelvaro-cli: skipped 1 record on 1 page: 1 unusable slot entry; " + catalogRows +
                            " rows from 1 page whose checksum fails\n  page " + c0 +
                            " slot 0: unusable slot entry (header object id 41)\n  page " + c0 + ": checksum fails, " +
                            catalogRows + " rows read (header object id 41)\n");

@@ -21,7 +21,7 @@ void ResultGrid::ClearDataRows() {
 int64_t ResultGrid::DataRowCount() const { return grid_.RowCount() - 2; }
 
 void ResultGrid::StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) {
-  kelvaro::StoreCatalogRow(store_, shared_.SqlVersion, objectId, columns, values);
+  StoreCheckedCatalogRow(store_, shared_.SqlVersion, objectId, columns, values);
 }
 
 void ResultGrid::AppendGridRow(const ColumnDescriptors&, const RowValues& values) { grid_.AppendGridRow(values); }

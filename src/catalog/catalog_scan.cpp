@@ -1,6 +1,7 @@
 #include "catalog/catalog_scan.h"
 
 #include "catalog/column_conversion.h"
+#include "catalog/page_chain.h"
 #include "record/system_tables.h"
 #include "storage/mount.h"
 
@@ -46,14 +47,15 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
       return result;
     }
     context.run.PageList.clear();
-    switch (table.pages) {
-      case SystemTablePages::kByObjectId:
-        RunObjectPages(table.objectId, request.pages, runContext, context.run);
-        break;
-      case SystemTablePages::kByAllocationUnit:
-        RunAllocUnitPages(table.objectId, table.indexPart, request.pages, runContext, context.run);
-        break;
-    }
+    const bool byUnit = table.pages == SystemTablePages::kByAllocationUnit;
+    std::vector<int32_t> pages =
+        byUnit ? SelectAllocUnitPages(context.files.directory, version, shared.CatalogMode, table.objectId,
+                                      table.indexPart, request.pages.skipFreePages)
+               : SelectObjectPages(context.files.directory, table.objectId, request.pages.skipFreePages);
+    const CatalogPageMatch match{version, table.objectId, byUnit, table.indexPart};
+    std::vector<int32_t> chained = AddChainedPages(context.files, match, pages);
+    BeginPageRun(context.run, std::move(pages), request.pages, context.text);
+    ContinueParsePageRun(table.objectId, runContext, context.run);
     switch (table.after) {
       case AfterSystemTable::kNothing: break;
       case AfterSystemTable::kSortColumnRows: SortColumnRows(context.store.ColumnRows); break;
@@ -66,6 +68,8 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
     load.pagesParsed = context.run.pagesParsed;
     load.failedPageIndex = context.run.failedPageIndex;
     load.rows = CatalogTableSize(context.store, version, table.objectId);
+    load.knownLayout = build.knownLayout;
+    load.chainedPages = std::move(chained);
     result.tables.push_back(load);
   }
 

@@ -25,6 +25,14 @@
 //  3. Turn the catalog mode off; the tree names are the object names in
 //     ObjectRows order (every object, whatever its type).
 //
+// A page of a system table whose header a damaged byte changed is taken
+// back through the page chain of its neighbours (AddChainedPages); its load
+// names it.
+//
+// A table whose own column rows do not give its known layout (a damaged
+// column row of the object list or of the allocation units) is read with
+// that layout (BuildColumnDescriptors); its load says so.
+//
 // Damage: with a DamageReport in the context, the pages the mount could not
 // read in full are reported first, then whatever the system tables' runs
 // skip.
@@ -91,6 +99,8 @@ struct CatalogTableLoad {
   int32_t pagesParsed = 0;
   int32_t failedPageIndex = -1;
   int32_t rows = 0;            // entries in its array after the run
+  bool knownLayout = false;    // read with its known layout: its own column rows did not give it
+  std::vector<int32_t> chainedPages;  // pages taken through the page chain (page_chain.h)
 };
 
 struct CatalogScanResult {

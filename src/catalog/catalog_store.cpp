@@ -1,6 +1,8 @@
 #include "catalog/catalog_store.h"
 
 #include <array>
+#include <optional>
+#include <span>
 
 #include "common/number_forms.h"
 #include "record/system_tables.h"
@@ -260,6 +262,75 @@ bool StoreCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectI
   return true;
 }
 
+namespace {
+
+struct CatalogKey {
+  std::string_view column;
+  bool number;
+};
+
+std::span<const CatalogKey> KeysOf(SystemTableRows rows) {
+  static constexpr CatalogKey kColumnKeys[] = {{"id", true}, {"colid", true}};
+  static constexpr CatalogKey kObjectKeys[] = {{"name", false}, {"id", true}, {"xtype", false}};
+  static constexpr CatalogKey kHobtColumnKeys[] = {{"hobtid", true}, {"hobtcolumnid", true}};
+  static constexpr CatalogKey kRowsetKeys[] = {{"rowsetid", true}, {"idmajor", true}, {"idminor", true}};
+  static constexpr CatalogKey kRowsetColumnKeys[] = {{"rowsetid", true}, {"rowsetcolid", true}};
+  static constexpr CatalogKey kRsColKeys[] = {{"rsid", true}, {"rscolid", true}};
+  static constexpr CatalogKey kAllocUnitKeys[] = {{"auid", true}, {"type", true}, {"ownerid", true}};
+  static constexpr CatalogKey kSchObjKeys[] = {{"id", true}, {"name", false}, {"type", false}};
+  switch (rows) {
+    case SystemTableRows::kColumnRows:
+    case SystemTableRows::kColParRows: return kColumnKeys;
+    case SystemTableRows::kObjectRows: return kObjectKeys;
+    case SystemTableRows::kHobtColumnRows: return kHobtColumnKeys;
+    case SystemTableRows::kRowsetRows2005:
+    case SystemTableRows::kRowsetRows2008: return kRowsetKeys;
+    case SystemTableRows::kRowsetColumnRows: return kRowsetColumnKeys;
+    case SystemTableRows::kRsColRows: return kRsColKeys;
+    case SystemTableRows::kAllocUnitRows2005:
+    case SystemTableRows::kAllocUnitRows2008: return kAllocUnitKeys;
+    case SystemTableRows::kSchObjRows: return kSchObjKeys;
+  }
+  return {};
+}
+
+// True when `text` is a whole number ParseCatalogInt64 takes as it is
+// written (its -10 stands for "no number").
+bool IsCatalogNumber(std::string_view text) {
+  return ParseCatalogInt64(text) != -10 || TrimControl(text) == "-10";
+}
+
+}  // namespace
+
+std::string_view MissingCatalogKey(SqlVersion sqlVersion, int32_t objectId, const ColumnDescriptors& columns,
+                                   const RowValues& values) {
+  const SystemTable* table = FindSystemTable(sqlVersion, objectId);
+  if (table == nullptr) return {};
+  for (const CatalogKey& key : KeysOf(table->rows)) {
+    std::optional<std::string_view> value;
+    const std::size_t n = values.size() < columns.size() ? values.size() : columns.size();
+    for (std::size_t p = 0; p < n; ++p) {
+      if (TrimControl(columns[p].name) == key.column) {
+        value = values[p];
+        break;
+      }
+    }
+    if (!value.has_value() || value->empty() || *value == kNullText) return key.column;
+    if (key.number && !IsCatalogNumber(*value)) return key.column;
+  }
+  return {};
+}
+
+bool StoreCheckedCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
+                            const ColumnDescriptors& columns, const RowValues& values) {
+  const std::string_view key = MissingCatalogKey(sqlVersion, objectId, columns, values);
+  if (!key.empty()) {
+    throw CatalogRowRefused("catalog row of object " + std::to_string(objectId) + " without its " +
+                            std::string(key));
+  }
+  return StoreCatalogRow(store, sqlVersion, objectId, columns, values);
+}
+
 void ClearCatalogTable(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId) {
   const SystemTable* table = FindSystemTable(sqlVersion, objectId);
   if (table == nullptr) return;
@@ -299,7 +370,7 @@ int32_t CatalogTableSize(const CatalogStore& store, SqlVersion sqlVersion, int32
 
 void CatalogStoreSink::StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns,
                                        const RowValues& values) {
-  if (!kelvaro::StoreCatalogRow(store_, shared_.SqlVersion, objectId, columns, values)) ++ignoredCatalogRows_;
+  if (!StoreCheckedCatalogRow(store_, shared_.SqlVersion, objectId, columns, values)) ++ignoredCatalogRows_;
 }
 
 void CatalogStoreSink::AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) {

@@ -251,6 +251,24 @@ struct CatalogStore {
 bool StoreCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
                      const ColumnDescriptors& columns, const RowValues& values);
 
+// The key columns of a catalog row: the values without which the row cannot
+// be placed (2000 column rows: id, colid; object rows: name, id, xtype;
+// column parameter rows: id, colid; hobt column rows: hobtid, hobtcolumnid;
+// rowset rows: rowsetid, idmajor, idminor; rowset column rows: rowsetid or
+// rsid, rowsetcolid or rscolid; allocation units: auid, type, ownerid;
+// schema objects: id, name, type). Returns the name of the first key column
+// that `columns` lack, or whose value is "<NULL>", empty or (a number
+// column) no number; the empty text when every key is there, and for an
+// object that is no system table of the version.
+std::string_view MissingCatalogKey(SqlVersion sqlVersion, int32_t objectId, const ColumnDescriptors& columns,
+                                   const RowValues& values);
+
+// StoreCatalogRow for rows read from pages: a row with a missing key
+// (MissingCatalogKey) is not stored and CatalogRowRefused is thrown, naming
+// the key, so that the page parser reports the record.
+bool StoreCheckedCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectId,
+                            const ColumnDescriptors& columns, const RowValues& values);
+
 // Empties the array that StoreCatalogRow fills for `objectId` under
 // `sqlVersion` (sets its counter to 0); does nothing for other ids. The
 // catalog scan calls it before it loads each system table.
@@ -261,7 +279,7 @@ void ClearCatalogTable(CatalogStore& store, SqlVersion sqlVersion, int32_t objec
 int32_t CatalogTableSize(const CatalogStore& store, SqlVersion sqlVersion, int32_t objectId);
 
 // Receiver of the page parser for the catalog scan: catalog rows go into the
-// store under the layout that `shared.SqlVersion` names at the time of each
+// store (StoreCheckedCatalogRow: a row without its key is refused) under the layout that `shared.SqlVersion` names at the time of each
 // call; every other row goes on to `gridRows` (dropped, and counted, when it
 // is null). The referenced objects must outlive the sink.
 class CatalogStoreSink : public RowSink {

@@ -4,11 +4,25 @@
 #include <tuple>
 
 #include "catalog/catalog_index.h"
+#include "record/system_tables.h"
 
 namespace kelvaro {
 namespace {
 
 int32_t LowSigned16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+
+// The base rowset of an object; for a system table of the version's list
+// whose rowset row cannot be found (damaged), the rowset id it has in every
+// file: its allocation unit's id, object part = id, index part as listed.
+int64_t BaseRowsetOf(const CatalogIndex& index, SqlVersion sqlVersion, int32_t objectId) {
+  const int64_t rowset = index.FindBaseRowset(objectId);
+  if (rowset != 0) return rowset;
+  const SystemTable* table = FindSystemTable(sqlVersion, objectId);
+  if (table == nullptr || table->pages != SystemTablePages::kByAllocationUnit) return 0;
+  const uint64_t id = (uint64_t{static_cast<uint16_t>(table->indexPart)} << 48) |
+                      (uint64_t{static_cast<uint32_t>(objectId)} << 16);
+  return static_cast<int64_t>(id);
+}
 
 }  // namespace
 
@@ -46,7 +60,7 @@ void ConvertColumnRows(CatalogStore& store, SqlVersion sqlVersion) {
     d.xscale = c->scale;
     d.colid = c->colid;
     d.colstat = c->status;
-    const int64_t rowset = index.FindBaseRowset(c->id);
+    const int64_t rowset = BaseRowsetOf(index, sqlVersion, c->id);
     if (is2005) {
       const RowsetColumnRow* rc = index.FindRowsetColumn(rowset, d.colid);
       const HobtColumnRow* h = rc != nullptr ? index.FindHobtColumn(rowset, rc->hobtcolid) : nullptr;

@@ -14,6 +14,9 @@
 //     xoffset = low 16 bits of offset and colorder = low 16 bits of nullbit
 //     (both signed 16-bit; the high half of nullbit holds a second number for
 //     the keys of a non-unique clustered index), bitpos = bitpos.
+// A system table of the version's list whose rowset row is missing takes the
+// rowset id every file gives it (its allocation unit's id: object part = id,
+// index part as the list reads it).
 // A column with no matching entry gets xoffset, bitpos and colorder 0, which
 // the page parser reads as an absent column ("<NULL>"), never another
 // column's bytes. Every other field is 0 or empty.

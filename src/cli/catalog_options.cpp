@@ -28,6 +28,14 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
       std::fprintf(stderr, "note: system table %d: page %d of %d could not be read\n", int(table.objectId),
                    int(table.failedPageIndex), int(table.pages));
     }
+    for (int32_t page : table.chainedPages) {
+      std::fprintf(stderr, "note: system table %d: page %d taken through the page chain (its header names another object)\n",
+                   int(table.objectId), int(page));
+    }
+    if (table.knownLayout) {
+      std::fprintf(stderr, "note: system table %d: its column rows do not give its known layout; read with that layout\n",
+                   int(table.objectId));
+    }
   }
   return true;
 }

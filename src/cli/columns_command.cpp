@@ -65,6 +65,11 @@ void RunColumns(const ColumnsOptions& options, CliContext& context) {
     context.exitCode = 1;
     return;
   }
+  FoundTable table{id, "", options.table};
+  for (const ObjectRow& o : context.store.ObjectRows) {
+    if (options.id.has_value() && o.id == id) table.name = o.name;
+  }
+  WriteColumnNotes(context, table, columns);
   std::string out;
   for (const ColumnDescriptor& c : columns) {
     out += c.name;

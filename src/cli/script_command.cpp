@@ -45,6 +45,7 @@ void RunScript(const ScriptOptions& options, CliContext& context) {
     context.exitCode = 1;
     return;
   }
+  WriteColumnNotes(context, *table, columns);
   std::string out;
   for (const std::string& line : TableScriptLines(table->name, columns)) {
     out += line;

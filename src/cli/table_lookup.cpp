@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalog/catalog_lookups.h"
+#include "catalog/column_gaps.h"
 #include "recovery/table_data.h"
 #include "record/column_descriptors.h"
 #include "record/system_schemas.h"
@@ -43,6 +44,13 @@ std::optional<FoundTable> FindTable(const CatalogStore& store, SqlVersion sqlVer
     return std::nullopt;
   }
   return FoundTable{match->id, match->type, name};
+}
+
+void WriteColumnNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns) {
+  for (const std::string& note :
+       MissingColumnNotes(context.store, context.shared.SqlVersion, table.id, table.name, columns)) {
+    std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
+  }
 }
 
 bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliContext& context) {

@@ -37,6 +37,11 @@ std::optional<FoundTable> FindTable(const CatalogStore& store, SqlVersion sqlVer
 // True for a plan ready to read; otherwise writes the reason to stderr (the
 // descriptor refusal through the host, as the window shows it), sets
 // exitCode 1 and returns false.
+// Writes the columns a damaged catalog leaves unlocated (MissingColumnNotes),
+// one "kelvaro-cli: column ..." line each, to stderr; nothing for an intact
+// table. The exit status is not changed.
+void WriteColumnNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns);
+
 bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliContext& context);
 
 }  // namespace kelvaro::cli

@@ -3,7 +3,9 @@
 // Runs the catalog scan and prints one line per object, in catalog order:
 //   name<TAB>type<TAB>id
 // with the type text trimmed ("U", "S", "V", ...). Only user tables ("U")
-// unless --all.
+// unless --all. A scan that found no user table, or objects without a name,
+// says so on stderr and gives exit status 1 (a damaged catalog, or not a
+// database of the version it was read as).
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,8 +29,12 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
     CliCatalog catalog;
     if (!ScanCatalogFromOptions(*options, context, catalog)) return;
     std::string out;
+    int64_t userTables = 0;
+    int64_t unnamed = 0;
     for (const ObjectRow& o : context.store.ObjectRows) {
       const std::string_view type = TrimControl(o.xtype);
+      if (type == "U") ++userTables;
+      if (o.name.empty() || o.name == "<NULL>") ++unnamed;
       if (!*all && type != "U") continue;
       out += o.name;
       out += '\t';
@@ -38,6 +44,15 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
       out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+    if (userTables == 0) {
+      std::fprintf(stderr, "tables: the catalog scan found no user table (%zu objects)\n",
+                   context.store.ObjectRows.size());
+      context.exitCode = 1;
+    }
+    if (unnamed > 0) {
+      std::fprintf(stderr, "tables: %lld objects have no name\n", static_cast<long long>(unnamed));
+      context.exitCode = 1;
+    }
   });
 }
 

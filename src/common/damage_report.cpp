@@ -16,6 +16,7 @@ constexpr ReasonTexts kReasonTexts[kDamageReasonCount] = {
     {"not a data record", "not data records"},
     {"more than 255 variable columns", "more than 255 variable columns"},
     {"fault while decoding", "faults while decoding"},
+    {"catalog row without its key", "catalog rows without their keys"},
     {"page not read in full", "pages not read in full"},
     {"page whose checksum fails", "pages whose checksums fail"},
     {"torn page", "torn pages"},

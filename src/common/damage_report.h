@@ -38,11 +38,12 @@ enum class DamageReason : uint8_t {
   kNotDataRecord,      // status bits name a record kind that holds no row here
   kTooManyVariables,   // more than 255 variable columns
   kDecodeFault,        // a fault while decoding or handing on the record dropped it
+  kCatalogKeyMissing,  // a catalog row whose key value (id, name, ...) is NULL or no number: not stored
   kPageNotRead,        // the page could not be read in full (the run ended there)
   kChecksumFailed,     // the page's checksum fails and bad pages are skipped
   kTornPage,           // the page was torn in writing and bad pages are skipped
 };
-inline constexpr size_t kDamageReasonCount = 9;
+inline constexpr size_t kDamageReasonCount = 10;
 
 // True for reasons that concern a whole page rather than one record.
 inline bool IsPageDamage(DamageReason reason) {

@@ -99,9 +99,17 @@ DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
                                        const std::vector<ColumnDescriptor>& columnRows,
                                        ColumnDescriptors& out, TableShape& shape) {
   ColumnDescriptors built;
+  bool knownLayout = false;
   if (!BuiltInSchemaDescriptors(sqlVersion, objectId, built)) {
     for (const ColumnDescriptor& row : columnRows) {
       if (row.id == objectId && PassesColumnFilter(sqlVersion, row)) built.push_back(row);
+    }
+    // One damaged column row of the object list would lose every object:
+    // the layout every intact file has stands in for rows that disagree.
+    const auto layout = KnownLayoutColumns(sqlVersion, objectId);
+    if (!layout.empty() && !MatchesLayout(built, layout)) {
+      KnownLayoutDescriptors(sqlVersion, objectId, built);
+      knownLayout = true;
     }
   }
 
@@ -116,7 +124,9 @@ DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
 
   shape = ComputeTableShape(sqlVersion, built);
   out = std::move(built);
-  return {};
+  DescriptorBuild result;
+  result.knownLayout = knownLayout;
+  return result;
 }
 
 }  // namespace kelvaro

@@ -9,6 +9,12 @@
 //    version's column filter: 2000 keeps `colstat` != 4, 2005 and
 //    2008 keep `colstat` < 144. No sorting takes place. An object with
 //    no rows gets an empty list (success); so does every object under kUnknown.
+//  - An object with a known layout (system_schemas.h: 2000 object 1,
+//    2005/2008 objects 34 and 7) keeps the rows above when they match that
+//    layout (MatchesLayout); when they are missing, incomplete or disagree
+//    with it (a damaged column row, a rowset column row or rowset row that
+//    cannot be found), it gets the known layout instead and the result says
+//    so (knownLayout).
 //  - 2008 refuses, at the first descriptor in list order that has one,
 //    a sql_variant column (xtype 98) or an xtype-240 column whose
 //    `xusertype` is not 128 (the one supported user-defined type). The
@@ -62,6 +68,9 @@ struct TableShape {
 struct DescriptorBuild {
   bool ok = true;
   std::string refusal;
+  // The file's own column rows did not give the known layout of the object;
+  // the known layout was used.
+  bool knownLayout = false;
 };
 
 DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,

@@ -148,6 +148,9 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
           break;
       }
       ++stats.rows;
+    } catch (const CatalogRowRefused&) {
+      ++stats.droppedSlots;
+      if (damage != nullptr) damage->Add(DamageReason::kCatalogKeyMissing, pageNumber, slot, objectId);
     } catch (const std::exception&) {
       ++stats.droppedSlots;
       if (damage != nullptr) damage->Add(DamageReason::kDecodeFault, pageNumber, slot, objectId);

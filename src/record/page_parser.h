@@ -11,7 +11,9 @@
 //
 // A record that cannot be taken apart (unusable slot entry, other record
 // kind, lengths past the page, more than 255 variable columns) is skipped;
-// a fault raised while a record is decoded or handed on drops that record.
+// a fault raised while a record is decoded or handed on drops that record
+// (a catalog row the receiver refuses, CatalogRowRefused, is reported as a
+// catalog row without its key).
 // Both are counted in PageParseStats and, when the caller gives a
 // DamageReport, added to it with the page, the slot and the reason (see
 // SlotDamage); they are never raised as errors. Columns that lie outside the

@@ -9,6 +9,7 @@
 // that keeps a row must copy it.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@
 namespace kelvaro {
 
 using RowValues = std::vector<std::string>;
+
+// Thrown by a StoreCatalogRow that refuses a damaged catalog row (a key value
+// that is NULL or does not parse); the page parser drops the record and
+// reports it (DamageReason::kCatalogKeyMissing) with its page and slot.
+class CatalogRowRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class RowSink {
  public:

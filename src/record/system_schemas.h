@@ -12,7 +12,11 @@
 //         5 (rowset rows, 18 columns)
 //
 // Every other object (including the object rows of 2000 and objects 34 and 7
-// of 2005/2008) is described by the database's own column rows. The schemas
+// of 2005/2008) is described by the database's own column rows. The object
+// rows (2000: 1) and the schema objects and allocation units (2005/2008: 34,
+// 7) also have a known layout, the one every intact file of the version
+// gives them; it stands in for the file's own column rows when those do not
+// agree with it (see BuildColumnDescriptors). The schemas
 // are data of the per-version system-table lists (system_tables.h); this
 // file expands them into descriptors.
 //
@@ -22,7 +26,8 @@
 // fixed-length column and 2 for a variable-length one (the `name` column of
 // object 3 under 2000 has 1); `xusertype` equals `xtype`, except 256 for
 // nvarchar (231); `xprec` is 10 for int (56), 3 for tinyint (48), 5 for
-// smallint (52), 19 for bigint (127), 0 otherwise; `autoval` is "NULL"; every
+// smallint (52), 19 for bigint (127), 23 for datetime (61), 0 otherwise;
+// `xscale` is 3 for datetime, 0 otherwise; `autoval` is "NULL"; every
 // other number is 0. The tables are immutable program data, not state.
 // docs/formats/system-tables.md shows each schema as a byte layout.
 
@@ -43,6 +48,9 @@ inline constexpr int32_t kInt = 56;
 inline constexpr int32_t kBigint = 127;
 inline constexpr int32_t kVarbinary = 165;
 inline constexpr int32_t kNvarchar = 231;
+inline constexpr int32_t kDatetime = 61;
+inline constexpr int32_t kBinary = 173;
+inline constexpr int32_t kChar = 175;
 }  // namespace schema_type
 
 // One row of a built-in schema. `xoffset` is the byte offset from the record
@@ -67,5 +75,17 @@ bool HasBuiltInSchema(SqlVersion sqlVersion, int32_t objectId);
 // returns true; returns false and leaves `out` untouched when there is none.
 bool BuiltInSchemaDescriptors(SqlVersion sqlVersion, int32_t objectId,
                               ColumnDescriptors& out);
+
+// The known layout of `objectId` under `sqlVersion` (empty when it has none),
+// and its descriptors, expanded by the rules above (a datetime column gets
+// xprec 23 and xscale 3). The descriptors function returns false and leaves
+// `out` untouched when there is no known layout.
+std::span<const SchemaColumn> KnownLayoutColumns(SqlVersion sqlVersion, int32_t objectId);
+bool KnownLayoutDescriptors(SqlVersion sqlVersion, int32_t objectId, ColumnDescriptors& out);
+
+// True when `columns` locate and decode the columns of `layout` exactly as
+// the layout does: the same number of columns and, position by position, the
+// same name, xtype, length, xoffset and colorder, and bitpos 0.
+bool MatchesLayout(const ColumnDescriptors& columns, std::span<const SchemaColumn> layout);
 
 }  // namespace kelvaro

@@ -82,6 +82,44 @@ constexpr SchemaColumn kRowsetColumns2008[] = {
     {"colguid", kVarbinary, 16, -1},  {"dbfragid", kInt, 4, 54},
 };
 
+// The layouts of the tables that the column rows describe, as every intact
+// file of the version has them (a fixture test compares them with each
+// file's own column rows).
+
+// 2000, object 1: one row per object.
+constexpr SchemaColumn kObjects2000[] = {
+    {"name", kNvarchar, 256, -1},     {"id", kInt, 4, 4},
+    {"xtype", kChar, 2, 8},           {"uid", kSmallint, 2, 12},
+    {"info", kSmallint, 2, 14},       {"status", kInt, 4, 16},
+    {"base_schema_ver", kInt, 4, 20}, {"replinfo", kInt, 4, 24},
+    {"parent_obj", kInt, 4, 28},      {"crdate", kDatetime, 8, 32},
+    {"ftcatid", kSmallint, 2, 40},
+};
+
+// 2005 and 2008, object 34: one row per schema object.
+constexpr SchemaColumn kSchemaObjects[] = {
+    {"id", kInt, 4, 4},          {"name", kNvarchar, 256, -1},
+    {"nsid", kInt, 4, 8},        {"nsclass", kTinyint, 1, 12},
+    {"status", kInt, 4, 13},     {"type", kChar, 2, 17},
+    {"pid", kInt, 4, 19},        {"pclass", kTinyint, 1, 23},
+    {"intprop", kInt, 4, 24},    {"created", kDatetime, 8, 28},
+    {"modified", kDatetime, 8, 36},
+};
+
+// 2008, object 7: one row per allocation unit. The 2005 table is its first
+// 11 rows.
+constexpr SchemaColumn kAllocUnits2008[] = {
+    {"auid", kBigint, 8, 4},         {"type", kTinyint, 1, 12},
+    {"ownerid", kBigint, 8, 13},     {"status", kInt, 4, 21},
+    {"fgid", kSmallint, 2, 25},      {"pgfirst", kBinary, 6, 27},
+    {"pgroot", kBinary, 6, 33},      {"pgfirstiam", kBinary, 6, 39},
+    {"pcused", kBigint, 8, 45},      {"pcdata", kBigint, 8, 53},
+    {"pcreserved", kBigint, 8, 61},  {"dbfragid", kInt, 4, 69},
+};
+constexpr size_t kAllocUnits2005Count = 11;
+constexpr std::span<const SchemaColumn> kAllocUnits2005 =
+    std::span<const SchemaColumn>(kAllocUnits2008).first(kAllocUnits2005Count);
+
 using Rows = SystemTableRows;
 using After = AfterSystemTable;
 constexpr SystemTablePages kByObject = SystemTablePages::kByObjectId;
@@ -90,7 +128,7 @@ constexpr SystemTablePages kByUnit = SystemTablePages::kByAllocationUnit;
 // The column rows come first: they describe the object rows.
 constexpr SystemTable kTables2000[] = {
     {3, kColumns2000, Rows::kColumnRows, kByObject, 0, After::kSortColumnRows},
-    {1, {}, Rows::kObjectRows, kByObject, 0, After::kNothing},
+    {1, {}, Rows::kObjectRows, kByObject, 0, After::kNothing, kObjects2000},
 };
 
 // The raw column arrays first; once they are converted to column rows, those
@@ -100,16 +138,16 @@ constexpr SystemTable kTables2005[] = {
     {13, kHobtColumns2005, Rows::kHobtColumnRows, kByUnit, 0, After::kNothing},
     {5, kRowsets2005, Rows::kRowsetRows2005, kByUnit, 0, After::kNothing},
     {4, kRowsetColumns2005, Rows::kRowsetColumnRows, kByUnit, 0, After::kConvertColumnRows},
-    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing},
-    {7, {}, Rows::kAllocUnitRows2005, kByUnit, 0, After::kBuildObjectRows},
+    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, kSchemaObjects},
+    {7, {}, Rows::kAllocUnitRows2005, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2005},
 };
 
 constexpr SystemTable kTables2008[] = {
     {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
     {3, kRowsetColumns2008, Rows::kRsColRows, kByUnit, 0, After::kNothing},
     {5, kRowsets2008, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
-    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing},
-    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows},
+    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, kSchemaObjects},
+    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2008},
 };
 
 }  // namespace

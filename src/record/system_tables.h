@@ -18,6 +18,9 @@
 //   2000: 3 (column rows), 1 (object rows)
 //   2005: 41, 13, 5, 4, 34, 7
 //   2008: 41, 3, 5, 34, 7
+// The tables described by column rows (2000: 1; 2005/2008: 34 and 7) have
+// a known layout as well, taken from every intact file of the version: a
+// damaged column row of one of them would otherwise lose every object.
 // A further version is one more table in system_tables.cpp (and, for a row
 // shape not seen before, a SystemTableRows value with its store array).
 // The tables are immutable program data, not state.
@@ -70,6 +73,11 @@ struct SystemTable {
   SystemTablePages pages;
   int16_t indexPart;  // for kByAllocationUnit
   AfterSystemTable after;
+  // For a table described by the column rows: the layout every intact file
+  // of the version gives it, used when the file's own column rows for it are
+  // missing, incomplete or disagree (BuildColumnDescriptors). Empty for a
+  // table with a built-in schema.
+  std::span<const SchemaColumn> knownLayout = {};
 };
 
 // The system tables of `version` in reading order; empty for kUnknown.
