@@ -22,6 +22,7 @@
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_scan.h"
 #include "recovery/whole_table_read.h"
+#include "support/file_bytes.h"
 #include "support/cli_runner.h"
 #include "support/collecting_sink.h"
 #include "support/core_records.h"
@@ -29,6 +30,11 @@
 
 namespace kelvaro {
 namespace {
+
+using testing::PutU16;
+using testing::ReadAll;
+using testing::U16At;
+using testing::WriteAll;
 
 namespace fs = std::filesystem;
 
@@ -59,22 +65,6 @@ struct TableRead {
   }
 };
 
-std::vector<char> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-uint16_t U16At(const std::vector<char>& b, size_t at) {
-  uint16_t v = 0;
-  std::memcpy(&v, &b[at], 2);
-  return v;
-}
-void PutU16(std::vector<char>& b, size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); }
 
 class DamageReportFixturesTest : public ::testing::Test {
  protected:

@@ -23,6 +23,7 @@
 #include "recovery/whole_table_read.h"
 #include "storage/mount.h"
 #include "storage/page_checks.h"
+#include "support/file_bytes.h"
 #include "support/cli_runner.h"
 #include "support/fixtures.h"
 #include "support/mounted_fixture.h"
@@ -33,23 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CliRun;
 using testing::Quote;
+using testing::ReadAll;
 using testing::RunCli;
-
-std::vector<char> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-uint16_t U16At(const std::vector<char>& b, size_t at) {
-  uint16_t v = 0;
-  std::memcpy(&v, &b[at], 2);
-  return v;
-}
+using testing::U16At;
+using testing::WriteAll;
 
 int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
