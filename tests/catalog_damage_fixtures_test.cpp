@@ -131,7 +131,8 @@ TEST(KnownLayoutFixturesTest, EveryIntactFileGivesTheKnownLayout) {
 // One changed byte on each catalog page of northwind-2008-a whose damage
 // took the whole list: the rowset row of the object list (page 18), a
 // layout row of it (page 48), and the headers of the two object-list pages
-// (110, 114), which now come back through the page chain.
+// (110, 114), which now come back through the page chain, and their slot
+// counts, which the free-space fields give back.
 TEST(DamagedCatalogFixturesTest, OneChangedByteKeepsEveryTableAndItsRows) {
   KELVARO_REQUIRE_FIXTURE(source, "northwind-2008-a/northwnd.mdf");
   KELVARO_REQUIRE_CLI();
@@ -153,6 +154,8 @@ TEST(DamagedCatalogFixturesTest, OneChangedByteKeepsEveryTableAndItsRows) {
       {"object-list page: object id", 114, 24, 0xDD},
       {"object-list page: index id", 114, 6, 0x00},
       {"object-list page: type flags", 114, 2, 0x00},
+      {"object-list page: its slot count", 114, 22, 0x00},
+      {"the last object-list page: its slot count", 116, 22, 0x00},
   };
   for (const auto& c : cases) {
     DamagedCopy copy(source, std::to_string(c.page) + "-" + std::to_string(c.offset));
