@@ -46,17 +46,25 @@ bool ReadChainHeader(const FileSet& files, int32_t page, ChainHeader& header) {
 }
 
 // The global page that the directory says claims to be `link`; -1 when none.
+// The global page a header link names: page P of a file sits at that file's
+// base + P, so each file of the set is asked once, not the whole directory.
 int32_t GlobalPageOf(const FileSet& files, const PageLink& link) {
   if (link.page == 0 && link.file == 0) return -1;
-  const int32_t total = static_cast<int32_t>(files.directory.size());
-  for (int32_t g = 0; g < total; ++g) {
+  const int64_t total = static_cast<int64_t>(files.directory.size());
+  const size_t fileCount = files.PageBases.size() + 1;
+  for (size_t f = 0; f < fileCount; ++f) {
+    const int64_t base = f == 0 ? 0 : files.PageBases[f - 1];
+    const int64_t end = f + 1 < fileCount ? int64_t(files.PageBases[f]) : total;
+    const int64_t g = base + int64_t(link.page);
+    if (g >= end || g >= total) continue;
     const PageDirectoryEntry& e = files.directory[static_cast<size_t>(g)];
-    if (static_cast<uint32_t>(e.pageid) == link.page && static_cast<uint16_t>(e.fileId) == link.file) return g;
+    if (static_cast<uint32_t>(e.pageid) == link.page && static_cast<uint16_t>(e.fileId) == link.file) {
+      return static_cast<int32_t>(g);
+    }
   }
   return -1;
 }
 
-// Fields of the header that name the table and do not.
 int MismatchedFields(const ChainHeader& h, const CatalogPageMatch& match) {
   int mismatched = 0;
   if (h.pageType != kDataPage) ++mismatched;
