@@ -193,7 +193,9 @@ class TForm1 : public QWidget {
   // Empties the damage report (and its label) at the start of a read, and
   // shows its summary beside the row count, with one trace line, at the end.
   void BeginDamageReport();
-  void ShowDamageReport();
+  // The damage summary of the command in DamageLabel (and the trace), after
+  // `notes` (columns a damaged catalog left unlocated), joined by "; ".
+  void ShowDamageReport(const std::vector<std::string>& notes = {});
   QString Msg(int index) const;
 
   AppState& state_;

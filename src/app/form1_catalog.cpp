@@ -46,10 +46,20 @@ void TForm1::BeginDamageReport() {
   DamageLabel->clear();
 }
 
-void TForm1::ShowDamageReport() {
+void TForm1::ShowDamageReport(const std::vector<std::string>& notes) {
+  std::string text;
+  for (const std::string& note : notes) {
+    WriteTrace(state_.trace, note);
+    if (!text.empty()) text += "; ";
+    text += note;
+  }
   const std::string summary = DamageSummary(state_.damage);
-  DamageLabel->setText(QString::fromStdString(summary));
-  if (!summary.empty()) WriteTrace(state_.trace, summary);
+  if (!summary.empty()) {
+    WriteTrace(state_.trace, summary);
+    if (!text.empty()) text += "; ";
+    text += summary;
+  }
+  DamageLabel->setText(FromSystem(text));
 }
 
 void TForm1::Button1Click() {

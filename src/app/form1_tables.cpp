@@ -15,6 +15,7 @@
 #include "app/system_text.h"
 #include "common/number_forms.h"
 #include "export/table_script.h"
+#include "catalog/column_gaps.h"
 #include "recovery/table_data.h"
 
 namespace kelvaro {
@@ -61,8 +62,16 @@ void TForm1::Button2Click() {
   ReadSkipOptions();
 
   BeginDamageReport();
+  const bool ownColumns = !KeepsStructure(state_.shared.CommandContext) && !state_.shared.KeepColumnDescriptors;
   const TableDataResult result = LoadTableData(request, TableContext());
-  ShowDamageReport();
+  // Columns a damaged catalog left without their rows read <NULL> or are
+  // missing from every row: said beside the row count, never silent.
+  std::vector<std::string> notes;
+  if (ownColumns && result.outcome == TableDataOutcome::kRead) {
+    notes = MissingColumnNotes(state_.store, state_.shared.SqlVersion, request.objectId, ToSystem(Label8->text()),
+                               state_.columns);
+  }
+  ShowDamageReport(notes);
   switch (result.outcome) {
     case TableDataOutcome::kDescriptorFailed:
       if (!result.refusal.empty()) host().ShowMessage(result.refusal);

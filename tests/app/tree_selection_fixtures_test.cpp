@@ -8,12 +8,15 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/string_grid.h"
 #include "catalog/catalog_lookups.h"
 #include "record/column_descriptors.h"
+#include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/window_test_support.h"
 
@@ -154,6 +157,50 @@ TEST_F(ScannedWindowTest, TableWithoutRowsetsSaysSo) {
   EXPECT_EQ(form->Edit2->text(), "0");
   EXPECT_TRUE(form->Button2->isEnabled());
   SaveScreenshot(form.get(), "no_rowsets_message");
+}
+
+// A column whose column row a damaged catalog lost is left out of every row:
+// the window says so beside the row count instead of showing the rows as
+// complete.
+TEST_F(ScannedWindowTest, ColumnLeftOutByADamagedCatalogIsNamed) {
+  KELVARO_REQUIRE_FIXTURE(source, "northwind-2008-a/northwnd.mdf");
+  std::vector<char> bytes = testing::ReadAll(source);
+  const auto i32 = [&](size_t at) {
+    return int32_t(uint32_t(testing::U16At(bytes, at)) | (uint32_t(testing::U16At(bytes, at + 2)) << 16));
+  };
+  constexpr int32_t kCustomers = 53575229;
+  constexpr int32_t kFax = 11;
+  bool broken = false;
+  // The column rows (object 41): object id at 4, column id at 10 of a record.
+  for (size_t page = 0; !broken && (page + 1) * 8192 <= bytes.size(); ++page) {
+    const size_t p = page * 8192;
+    if (bytes[p + 1] != 1 || i32(p + 24) != 41) continue;
+    for (int slot = 0; slot < testing::U16At(bytes, p + 22); ++slot) {
+      const size_t r = p + testing::U16At(bytes, p + 8190 - 2 * size_t(slot));
+      if (r < p + 96 || r + 64 > p + 8192 || i32(r + 4) != kCustomers || i32(r + 10) != kFax) continue;
+      bytes[r] = 0x0E;  // no longer a data record
+      broken = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(broken);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvaro-window-colgap-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string copy = (dir / "northwnd.mdf").string();
+  testing::WriteAll(copy, bytes);
+  OpenAndScan(copy);
+  Select("Customers");
+  EXPECT_EQ(DataRows(*form->StringGrid1), 91);
+  EXPECT_TRUE(form->DamageLabel->text().contains(
+      QStringLiteral("column id 11 of Customers has no column row: left out of the rows")))
+      << form->DamageLabel->text().toStdString();
+  SaveScreenshot(form.get(), "column_left_out_named");
+  // An intact table says nothing.
+  Select("Shippers");
+  EXPECT_FALSE(form->DamageLabel->text().contains(QStringLiteral("column")));
+  form.reset();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
