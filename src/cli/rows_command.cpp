@@ -1,7 +1,7 @@
 // kelvaro-cli rows (--table NAME | --id N) [--partition K] [--format csv|tsv]
 //                  [--limit N] [--version V] PRIMARY [SECONDARY...]
 //                  [--skip-free-pages] [--skip-bad-pages] [--given-id OBJECT[:INDEX]]
-//                  [--start-page-index N] [--after-page N] [--skip-pages LIST]
+//                  [--start-page-index N] [--after-page N] [--skip-pages LIST] [--lob]
 //
 // Runs the catalog scan, finds the table (by name: exact, case-sensitive, the
 // last equal entry wins; or by object id) and writes every row of it, in page
@@ -15,7 +15,9 @@
 // not be read or output that could not be written. The expert options
 // (expert_options.h) choose and skip the pages of the table read as the
 // window's do; only --skip-free-pages and --skip-bad-pages also apply to the
-// catalog scan.
+// catalog scan. With --lob every cell that holds a large-value pointer
+// carries the value itself (recovery/lob_cells.h); a value that cannot be
+// fetched keeps the pointer and is named in the damage report.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "cli/commands.h"
 #include "cli/expert_options.h"
 #include "cli/table_lookup.h"
+#include "recovery/lob_cells.h"
 #include "recovery/row_output.h"
 #include "recovery/whole_table_read.h"
 
@@ -44,6 +47,7 @@ struct RowsOptions {
   std::string format = "csv";
   std::optional<int64_t> limit;
   TableReadOptions pages;
+  bool lob = false;
 };
 
 void RunRows(const RowsOptions& options, CliContext& context) {
@@ -84,7 +88,13 @@ void RunRows(const RowsOptions& options, CliContext& context) {
     context.skip = PageSkipOptionsOf(options.pages);
     context.skip.skipBadPages = options.mount.skipBadPages;
     const PageRunOptions pages = PageRunOptionsOf(options.pages, options.mount);
-    totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
+    if (options.lob) {
+      LobFetchContext fetch{context.files, context.shared, &context.trace, &context.damage};
+      LobCellSink lobSink(sink, fetch, context.text);
+      totals = ReadTableRows(plan, pages, rows, lobSink, context.run, runLimit);
+    } else {
+      totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
+    }
   }
   output.Flush();
   context.host.EndProgress();
@@ -108,6 +118,7 @@ void AddRowsCommand(CLI::App& app, CliContext& context) {
       ->check(CLI::PositiveNumber);
   command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));
   command->add_option("--limit", options->limit, "write at most N rows")->check(CLI::NonNegativeNumber);
+  command->add_flag("--lob", options->lob, "write the large values themselves instead of their pointers");
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
   AddBadPagesOption(*command, options->mount);

@@ -20,6 +20,8 @@ constexpr ReasonTexts kReasonTexts[kDamageReasonCount] = {
     {"page not read in full", "pages not read in full"},
     {"page whose checksum fails", "pages whose checksums fail"},
     {"torn page", "torn pages"},
+    {"large value not fetched", "large values not fetched"},
+    {"large-value link loop cut", "large-value link loops cut"},
 };
 
 // "1 page whose checksum fails", "2 torn pages".

@@ -42,8 +42,10 @@ enum class DamageReason : uint8_t {
   kPageNotRead,        // the page could not be read in full (the run ended there)
   kChecksumFailed,     // the page's checksum fails and bad pages are skipped
   kTornPage,           // the page was torn in writing and bad pages are skipped
+  kLobNotFetched,      // a large value whose pointer could not be followed in full (its cell keeps the pointer)
+  kLobCycleCut,        // a link of a large value led back to a record already walked
 };
-inline constexpr size_t kDamageReasonCount = 10;
+inline constexpr size_t kDamageReasonCount = 12;
 
 // True for reasons that concern a whole page rather than one record.
 inline bool IsPageDamage(DamageReason reason) {
