@@ -110,6 +110,11 @@ void TForm1::ConnectHandlers() {
   command(Button4, &TForm1::Button4Click);
   command(Button9, &TForm1::Button9Click);
   command(Button5, &TForm1::Button5Click);
+  // Grid cell (c + 1, r + 1) is model index (r, c): the fixed row and column
+  // are the view's headers.
+  connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    RunCommand([this, index] { OpenLobViewer(index.column() + 1, index.row() + 1); });
+  });
   // A click on "user table only" while a command runs is ignored, and the
   // box goes back to the state the tree shows.
   connect(CheckBox1, &QCheckBox::clicked, this, [this](bool checked) {

@@ -16,7 +16,8 @@
 // form1_layout.cpp (controls and layout), form1_files.cpp (open primary, add
 // secondary), form1_catalog.cpp (the catalog scan "2 tables"),
 // form1_tree.cpp (the table tree: selection, user-table filter),
-// form1_tables.cpp (table data, next rows, partition browse, table script).
+// form1_tables.cpp (table data, next rows, partition browse, table script),
+// form1_lob.cpp (the large-value viewer opened from the result grid).
 
 #include <QString>
 #include <QWidget>
@@ -49,6 +50,7 @@ class Host;
 class QtHost;
 class ResultGrid;
 class StringGrid;
+class Tfrmgetlobdata;
 struct TableReadContext;
 
 class TForm1 : public QWidget {
@@ -96,6 +98,14 @@ class TForm1 : public QWidget {
   // Rebuilds the tree from the object list: user tables only while
   // CheckBox1 is checked, sorted by name (locale collation, case-sensitive).
   void RebuildTableTree();
+  // The double click on cell (col, row) of StringGrid1: a cell that begins
+  // with the large-value marker opens the viewer (Tfrmgetlobdata) on its
+  // pointer, with the type and length of the cell's column, fetches the value
+  // and shows the viewer modally. Any other cell: nothing (form1_lob.cpp).
+  void OpenLobViewer(int col, int row);
+  // Runs inside OpenLobViewer once the viewer has fetched, instead of showing
+  // it modally, when set (window tests look at the viewer through it).
+  std::function<void(Tfrmgetlobdata&)> lobViewerShown;
   // The result grid as the row receiver of the table reads.
   ResultGrid& resultGrid() { return *resultGrid_; }
 

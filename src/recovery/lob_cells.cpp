@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "recovery/lob_display.h"
 #include "recovery/lob_pointer.h"
+#include "record/value_decoder.h"
 
 namespace kelvaro {
 
@@ -11,6 +12,10 @@ bool ReplaceLobCell(const ColumnDescriptor& column, std::string& cell, LobFetchC
   if (!IsLobCell(cell)) return false;
   const LobFetchResult result = FetchLobValue(LobPointerText(cell), column.xtype, context);
   if (!result.fetched) return false;
+  if (result.null) {
+    cell = kAbsentValueText;
+    return true;
+  }
   cell = LobDisplayText(context.shared.LobBuffer, LobDisplayFormOf(column.xtype), false, text);
   return true;
 }

@@ -6,7 +6,8 @@
 // (FetchLobValue) and written in the column's form: text and varchar as text
 // of the data code page, ntext and nvarchar as UTF-16 text (both converted to
 // the system code page, every byte of the value, no cap), image and
-// varbinary as "0x" + upper-case hexadecimal. A cell whose value cannot be
+// varbinary as "0x" + upper-case hexadecimal; a value whose root stands for
+// NULL as "<NULL>", the text of an absent value. A cell whose value cannot be
 // fetched in full keeps its pointer text, and the fetch names it in the
 // damage report. Other cells pass unchanged.
 

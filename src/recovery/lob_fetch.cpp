@@ -119,6 +119,7 @@ void LobWalk::WalkLink(const LobLink& link, const std::array<uint8_t, 4>& id, in
     Append(r + 14, size_t(record->length) - 14);
     return;
   }
+  if (record->kind == kLobNullRoot) return;
   if (record->length < 20) {
     ++result_.linksSkipped;
     return;
@@ -157,6 +158,11 @@ void LobWalk::FetchTextPointer(const LobPointer& pointer) {
       return;
     }
     Append(r + 20, count);
+    Fail(LobFetchFailure::kNone);
+    return;
+  }
+  if (root->kind == kLobNullRoot) {
+    result_.null = true;
     Fail(LobFetchFailure::kNone);
     return;
   }

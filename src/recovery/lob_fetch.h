@@ -76,6 +76,7 @@ struct LobFetchResult {
   int rootCandidates = -1;  // deleted rows: candidates for the root / overflow record; -1 when not searched
   int64_t linksSkipped = 0;
   int64_t cyclesCut = 0;
+  bool null = false;        // the root stands for a NULL value (fetched, no bytes)
 };
 
 // What the fetch reads and writes. LobBuffer of `shared` receives the value

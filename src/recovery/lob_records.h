@@ -6,7 +6,7 @@
 // A LOB record (pages of type 3 or 4; offsets from the record start):
 // byte 0 is 8, byte 1 is 0, bytes 2-3 the record length L (more than 14 and
 // less than 8100), bytes 4-7 the value id, byte 12 the fragment kind (0 small
-// root, 3 data, 4 or 5 large root, any other an internal node), byte 14 the
+// root, 3 data, 4 or 5 large root, 8 a NULL root, any other an internal node), byte 14 the
 // byte count of a small root (data from byte 20), bytes 16-17 the number of
 // links and byte 18 the level of a root; an internal node's 16-byte links
 // start at byte 20 (bytes 8-11 page id, 12-13 file id, 14-15 slot), a large
@@ -33,6 +33,9 @@ inline constexpr uint8_t kLobSmallRoot = 0;
 inline constexpr uint8_t kLobData = 3;
 inline constexpr uint8_t kLobLargeRoot = 4;
 inline constexpr uint8_t kLobLargeRootYukon = 5;
+// A root that stands for a NULL value (no bytes): sysindexes.statblob of
+// 2000 files keeps one per index without statistics.
+inline constexpr uint8_t kLobNullRoot = 8;
 
 // The first page of the set, in ascending global order, whose directory
 // entry claims `pageId` and `fileId` and has a type in [minType, maxType]
