@@ -41,7 +41,10 @@ LobSearchResult SearchDeletedLobRecord(const PageBuffer& page, const std::array<
                                        LobSearchVariant variant, VisitedLobRecords& visited, TraceLog* trace) {
   LobSearchResult result;
   const int32_t pageId = LoadI32(page.data() + 32);
-  if (const std::optional<int32_t> entry = SlotRecordOffset(page, slot)) {
+  // The slot still names a record of this value (a slot the server reused
+  // for another record does not count: the search goes on).
+  const std::optional<int32_t> entry = SlotRecordOffset(page, slot);
+  if (entry.has_value() && CheckLobRecord(page, *entry, id).has_value()) {
     visited.insert({pageId, *entry});
     result.count = 1;
     result.offset = *entry;

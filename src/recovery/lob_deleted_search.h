@@ -4,7 +4,9 @@
 //
 // A deleted row's LOB records may linger on their page after the slot array
 // stopped naming them. The search takes the slot's entry when it still
-// names a record (a valid slot, entry in [96, slot array)); otherwise it
+// names a record of this value (a valid slot, entry in [96, slot array), a
+// LOB record with the id that fits before the slot array); otherwise (a slot
+// emptied, or reused for another record) it
 // lists the records the slot array still holds, and tests every position of
 // the free space between them (from 96 to the slot array) that leaves at
 // least G bytes before the next record or the slot array, against the

@@ -42,6 +42,10 @@ class LobWalk {
   // Marks (global page, offset) walked; false when it was walked before.
   bool FirstVisit(int32_t page, int32_t offset, uint16_t slot);
   void Fail(LobFetchFailure failure) { result_.failure = failure; }
+  // After the links: complete only when none was skipped and no cycle cut.
+  void Finish() {
+    Fail(result_.linksSkipped > 0 || result_.cyclesCut > 0 ? LobFetchFailure::kLinksSkipped : LobFetchFailure::kNone);
+  }
 
   LobFetchContext& context_;
   LobFetchResult& result_;
@@ -187,7 +191,7 @@ void LobWalk::FetchTextPointer(const LobPointer& pointer) {
     children.push_back(LobLink{LoadI32(l + 4), LoadI16(l + 8), LoadU16(l + 10)});
   }
   for (const LobLink& child : children) WalkTextLink(child, pointer);
-  Fail(result_.linksSkipped > 0 ? LobFetchFailure::kLinksSkipped : LobFetchFailure::kNone);
+  Finish();
 }
 
 void LobWalk::FetchInRowRoot(const LobPointer& pointer) {
@@ -196,7 +200,7 @@ void LobWalk::FetchInRowRoot(const LobPointer& pointer) {
     return;
   }
   for (const LobLink& link : pointer.links) WalkMaxLink(link, pointer);
-  Fail(result_.linksSkipped > 0 ? LobFetchFailure::kLinksSkipped : LobFetchFailure::kNone);
+  Finish();
 }
 
 void LobWalk::FetchRowOverflow(const LobPointer& pointer) {

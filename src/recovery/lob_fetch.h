@@ -64,7 +64,7 @@ enum class LobFetchFailure : uint8_t {
   kNoCandidate,     // deleted rows: no record found in the page's free space
   kBadRoot,         // the root (or row-overflow) record fails its checks or is of no kind walked
   kLevelNotWalked,  // a root of a level above 1
-  kLinksSkipped,    // some links could not be followed: the value is incomplete
+  kLinksSkipped,    // some links could not be followed, or led back (a cycle cut): the value is incomplete
 };
 
 struct LobFetchResult {
