@@ -42,6 +42,9 @@ class LobWalk {
   // Marks (global page, offset) walked; false when it was walked before.
   bool FirstVisit(int32_t page, int32_t offset, uint16_t slot);
   void Fail(LobFetchFailure failure) { result_.failure = failure; }
+  bool Read(int32_t page, PageBuffer& buffer) {
+    return context_.readPage ? context_.readPage(page, buffer) : ReadPage(context_.files, page, buffer);
+  }
   // After the links: complete only when none was skipped and no cycle cut.
   void Finish() {
     Fail(result_.linksSkipped > 0 || result_.cyclesCut > 0 ? LobFetchFailure::kLinksSkipped : LobFetchFailure::kNone);
@@ -93,7 +96,7 @@ bool LobWalk::ReadRootPage(const LobLink& link, uint8_t maxType) {
     return false;
   }
   result_.rootPage = *g;
-  if (!ReadPage(context_.files, *g, root_)) {
+  if (!Read(*g, root_)) {
     Fail(LobFetchFailure::kPageUnreadable);
     return false;
   }
@@ -108,7 +111,7 @@ void LobWalk::WalkLink(const LobLink& link, const std::array<uint8_t, 4>& id, in
   const std::optional<int32_t> g = FindLobPage(context_.files, link.pageId, link.fileId, 3, 4);
   // One page buffer per level: a walk holds at most kLobMaxDepth of them.
   auto page = std::make_unique<PageBuffer>();
-  if (!g.has_value() || !ReadPage(context_.files, *g, *page)) {
+  if (!g.has_value() || !Read(*g, *page)) {
     ++result_.linksSkipped;
     return;
   }

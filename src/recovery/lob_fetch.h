@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "recovery/lob_deleted_search.h"
 #include "recovery/lob_pointer.h"
 #include "storage/file_set.h"
+#include "storage/page.h"
 
 namespace kelvaro {
 
@@ -86,6 +88,9 @@ struct LobFetchContext {
   SharedValues& shared;
   TraceLog* trace = nullptr;        // the candidates of the deleted-row search
   DamageReport* damage = nullptr;   // a value not fetched, a cycle cut
+  // Reads global page g as ReadPage does; when empty, ReadPage on `files`.
+  // (The fuzz target serves pages from memory through it.)
+  std::function<bool(int32_t, PageBuffer&)> readPage;
 };
 
 // Fetches the value of `pointerText` (trimmed here) for a column of type
