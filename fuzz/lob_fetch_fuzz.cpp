@@ -68,11 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   shared.RecoveryMode = (selector & 8) != 0 ? GridContent::kDeletedRows : GridContent::kTableData;
   shared.LobBuffer.assign(100, 0xEE);  // an earlier value, never handed on
   DamageReport damage;
-  LobFetchContext context{files, shared, nullptr, &damage, [&pages](int32_t g, PageBuffer& buffer) {
-                            if (g < 0 || size_t(g) >= pages.size()) return false;
-                            buffer = pages[size_t(g)];
-                            return true;
-                          }};
+  LobFetchContext context{files, shared, nullptr, &damage};
+  context.readPage = [&pages](int32_t g, PageBuffer& buffer) {
+    if (g < 0 || size_t(g) >= pages.size()) return false;
+    buffer = pages[size_t(g)];
+    return true;
+  };
   const LobFetchResult result = FetchLobValue(pointer, type, context);
   // Each record is walked once per fetch, and no record gives more than a
   // page's bytes.

@@ -84,6 +84,10 @@ struct LobFetchResult {
 // What the fetch reads and writes. LobBuffer of `shared` receives the value
 // (emptied first); RecoveryMode of `shared` chooses the deleted-row search.
 struct LobFetchContext {
+  LobFetchContext(const FileSet& files, SharedValues& shared, TraceLog* trace = nullptr,
+                  DamageReport* damage = nullptr)
+      : files(files), shared(shared), trace(trace), damage(damage) {}
+
   const FileSet& files;
   SharedValues& shared;
   TraceLog* trace = nullptr;        // the candidates of the deleted-row search
