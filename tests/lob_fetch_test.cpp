@@ -450,6 +450,14 @@ TEST_F(LobFetchTest, CellsReplacedInRows) {
   EXPECT_EQ(sink.notFetched(), 1);
   EXPECT_EQ(damage_.Count(DamageReason::kLobNotFetched), 1);
   EXPECT_NE(DamageSummary(damage_).find("1 large value not fetched"), std::string::npos);
+
+  // Rows a receiver will drop (past a row limit) pass as they are, unfetched.
+  sink.SetPassWhile([] { return true; });
+  sink.AppendGridRow(columns, {good, good, bad, bad});
+  ASSERT_EQ(collected.rows.size(), 2u);
+  EXPECT_EQ(collected.rows[1], (RowValues{good, good, bad, bad}));
+  EXPECT_EQ(sink.fetched() + sink.notFetched(), 3);
+  EXPECT_EQ(damage_.Count(DamageReason::kLobNotFetched), 1);
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
     if (options.lob) {
       LobFetchContext fetch{context.files, context.shared, &context.trace, &context.damage};
       LobCellSink lobSink(sink, fetch, context.text);
+      lobSink.SetPassWhile([&sink] { return sink.full(); });  // rows past --limit are not written
       totals = ReadTableRows(plan, pages, rows, lobSink, context.run, runLimit);
     } else {
       totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);

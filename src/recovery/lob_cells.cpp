@@ -22,6 +22,10 @@ bool ReplaceLobCell(const ColumnDescriptor& column, std::string& cell, LobFetchC
 
 void LobCellSink::AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) {
   bool any = false;
+  if (pass_ && pass_()) {
+    next_.AppendGridRow(columns, values);
+    return;
+  }
   for (const std::string& value : values) any = any || IsLobCell(value);
   if (!any) {
     next_.AppendGridRow(columns, values);

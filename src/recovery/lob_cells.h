@@ -12,7 +12,9 @@
 // damage report. Other cells pass unchanged.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "record/row_sink.h"
 #include "recovery/lob_fetch.h"
@@ -38,6 +40,10 @@ class LobCellSink final : public RowSink {
   }
   void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override;
 
+  // When set and true for a row, the row passes unchanged (a receiver that
+  // drops rows past its limit needs no values fetched for them).
+  void SetPassWhile(std::function<bool()> pass) { pass_ = std::move(pass); }
+
   int64_t fetched() const { return fetched_; }
   int64_t notFetched() const { return notFetched_; }
 
@@ -46,6 +52,7 @@ class LobCellSink final : public RowSink {
   LobFetchContext& context_;
   const TextConverter& text_;
   RowValues row_;
+  std::function<bool()> pass_;
   int64_t fetched_ = 0;
   int64_t notFetched_ = 0;
 };
