@@ -17,6 +17,8 @@ void AddTablesCommand(CLI::App& app, CliContext& context);
 void AddColumnsCommand(CLI::App& app, CliContext& context);
 // rows: every row of one table as csv or tsv on stdout.
 void AddRowsCommand(CLI::App& app, CliContext& context);
+// deleted: the deleted rows of one table as csv or tsv on stdout.
+void AddDeletedCommand(CLI::App& app, CliContext& context);
 // script: the CREATE TABLE statement of one table on stdout.
 void AddScriptCommand(CLI::App& app, CliContext& context);
 

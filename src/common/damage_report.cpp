@@ -20,6 +20,7 @@ constexpr ReasonTexts kReasonTexts[kDamageReasonCount] = {
     {"page not read in full", "pages not read in full"},
     {"page whose checksum fails", "pages whose checksums fail"},
     {"torn page", "torn pages"},
+    {"free-space record rejected", "free-space records rejected"},
 };
 
 // "1 page whose checksum fails", "2 torn pages".
@@ -154,7 +155,7 @@ std::string DamageEntryText(const DamageEntry& entry) {
   std::string text = "page ";
   text += std::to_string(entry.page);
   if (entry.slot >= 0) {
-    text += " slot ";
+    text += entry.reason == DamageReason::kFreeSpaceRecordRejected ? " offset " : " slot ";
     text += std::to_string(entry.slot);
   }
   text += ": ";
