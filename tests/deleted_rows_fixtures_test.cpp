@@ -115,8 +115,9 @@ TEST(DeletedRowsFixtures, UpgradedTablePagesAreSearchedAndTornBitsAreNoGhosts) {
   // Orders of northwind-2005 was upgraded from 2000: its pages carry index
   // id 0 under an allocation unit with index part 1. Read without their
   // torn bits restored, slot 0 of six of them points into the middle of a
-  // record whose byte reads as a ghost's status; restored, every slot is a
-  // live record.
+  // record whose byte reads as a ghost's status (the low bits of the page's
+  // last byte are the torn-bits mark); restored, every slot is a live
+  // record.
   KELVARO_REQUIRE_CLI();
   KELVARO_REQUIRE_FIXTURE(path, "northwind-2005/NORTHWND.MDF");
   const testing::CliRun run = RunCli("deleted --with-location --table Orders " + Quote(path));
