@@ -10,8 +10,11 @@
 //    the page parser as `kelvaro-cli rows` reads. Rows go to a sink that
 //    only counts.
 //  - Tables: Orders of northwind-2008-a (pages full of live records, little
-//    free space) and Label of catalog-2000 (pages whose free space is full of
-//    deleted rows: the search tests most bytes and decodes many rows).
+//    free space), Label of catalog-2000 (pages whose free space is full of
+//    deleted rows: the search tests most bytes and decodes many rows) and
+//    RentRecord of renthouse-2005-series (one page of a few live rows and
+//    some 7000 free bytes, none of them a deleted row: the cost of testing
+//    bytes alone).
 // Timed in wall-clock time (the page reads are part of the work).
 // Counters: bytes_per_second is MB of data pages per second (for the
 // deleted search, pages of the second pass; the first pass is timed too).
@@ -204,15 +207,20 @@ void Live(benchmark::State& state, ScannedTable* t) {
 
 const std::string kNorthwind = "northwind-2008-a/northwnd.mdf";
 const std::string kCatalog = "catalog-2000/catalog_Data.MDF";
+const std::string kRentHouse = "renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf";
 
 void BM_Live_Orders(benchmark::State& state) { Live(state, Large(kNorthwind, "Orders")); }
 void BM_Deleted_Orders(benchmark::State& state) { Deleted(state, Large(kNorthwind, "Orders")); }
 void BM_Live_Label(benchmark::State& state) { Live(state, Large(kCatalog, "Label")); }
 void BM_Deleted_Label(benchmark::State& state) { Deleted(state, Large(kCatalog, "Label")); }
+void BM_Live_RentRecord(benchmark::State& state) { Live(state, Large(kRentHouse, "RentRecord")); }
+void BM_Deleted_RentRecord(benchmark::State& state) { Deleted(state, Large(kRentHouse, "RentRecord")); }
 BENCHMARK(BM_Live_Orders)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Deleted_Orders)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Live_Label)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Deleted_Label)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Live_RentRecord)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Deleted_RentRecord)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace kelvaro

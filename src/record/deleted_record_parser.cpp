@@ -35,6 +35,50 @@ uint32_t SlotArrayStart(uint16_t slotCount) {
   if (damage != nullptr) damage->Add(reason, page, at, objectId);
 }
 
+// What a free-space start is tested against.
+struct StartTest {
+  const std::array<bool, 256>& signatureStatus;
+  int64_t fixedLow;
+  int64_t fixedHigh;
+  const RecordHeaderList& headers;
+};
+
+// The first position from p to stop whose 4 bytes qualify under the mode,
+// or stop + 1. One loop per mode keeps the per-byte work to the mode's own
+// tests.
+template <bool kSignature, bool kRestricted>
+int64_t NextStart(const uint8_t* bytes, int64_t p, int64_t stop, const StartTest& test) {
+  for (; p <= stop; ++p) {
+    const uint8_t* b = bytes + p;
+    if constexpr (kSignature) {
+      if (b[1] == 0 && test.signatureStatus[b[0]]) {
+        const int64_t fixed = int64_t(LoadU16(b + 2)) - 4;
+        if (fixed >= test.fixedLow && fixed <= test.fixedHigh) return p;
+      }
+    }
+    if constexpr (kRestricted) {
+      if (test.headers.Matches(b)) return p;
+    }
+  }
+  return p;
+}
+
+using NextStartFn = int64_t (*)(const uint8_t*, int64_t, int64_t, const StartTest&);
+
+NextStartFn NextStartFor(DeletedScanMode mode) {
+  switch (mode) {
+    case DeletedScanMode::kRestricted:
+      return &NextStart<false, true>;
+    case DeletedScanMode::kSignature:
+      return &NextStart<true, false>;
+    case DeletedScanMode::kEasy:
+      return &NextStart<true, true>;
+    case DeletedScanMode::kCollectHeaders:
+      break;
+  }
+  return &NextStart<false, false>;
+}
+
 }  // namespace
 
 std::string_view DeletedRowPlaceText(DeletedRowPlace place) {
@@ -50,7 +94,13 @@ std::string_view DeletedRowPlaceText(DeletedRowPlace place) {
 }
 
 void RecordHeaderList::Add(const Header& header) {
-  if (std::find(headers_.begin(), headers_.end(), header) == headers_.end()) headers_.push_back(header);
+  if (std::find(headers_.begin(), headers_.end(), header) != headers_.end()) return;
+  headers_.push_back(header);
+  const uint32_t m = uint32_t(header[2]) | (uint32_t(header[3]) << 8);
+  fixedEnds_[m >> 6] |= uint64_t(1) << (m & 63);
+  statuses_[header[0]] = true;
+  statuses_[0x1C] = true;
+  statuses_[0x3C] = true;
 }
 
 RowRoute ChooseDeletedRowRoute(SqlVersion sqlVersion, bool catalogMode, int32_t objectId) {
@@ -220,10 +270,8 @@ void DeletedRecordParser::FreeSpacePass(ByteView page, uint16_t slotCount, int32
             [](const RecordExtent& a, const RecordExtent& b) { return a.start < b.start; });
   const int64_t arrayStart = SlotArrayStart(slotCount);
   const int64_t minFixed = shape_.MinFixedLength;
-  const int64_t fixedLow = shape_.MinFixedLength;
-  const int64_t fixedHigh = shape_.FixedDataLength;
-  const bool restricted = mode == DeletedScanMode::kRestricted || mode == DeletedScanMode::kEasy;
-  const bool signature = mode == DeletedScanMode::kSignature || mode == DeletedScanMode::kEasy;
+  const StartTest test{signatureStatus_, shape_.MinFixedLength, shape_.FixedDataLength, headers};
+  const NextStartFn nextStart = NextStartFor(mode);
   const int64_t lastStart = int64_t(kPageSize) - 7 - 2 * int64_t(slotCount) - minFixed;
   const size_t extentCount = extents_.size();
   const DeletedRowPlace place = unallocated ? DeletedRowPlace::kUnallocated : DeletedRowPlace::kFree;
@@ -246,15 +294,7 @@ void DeletedRecordParser::FreeSpacePass(ByteView page, uint16_t slotCount, int32
     // The candidates before the next known record (or the slot array) that
     // leave room for a fixed part and the column count ahead of it.
     const int64_t stop = std::min<int64_t>(lastStart, limit - minFixed - 7);
-    for (; p <= stop; ++p) {
-      const uint8_t* b = bytes + p;
-      bool qualifies = false;
-      if (signature && b[1] == 0 && signatureStatus_[b[0]]) {
-        const int64_t fixed = int64_t(LoadU16(b + 2)) - 4;
-        qualifies = fixed >= fixedLow && fixed <= fixedHigh;
-      }
-      if (!qualifies && restricted) qualifies = headers.Matches(b);
-      if (!qualifies) continue;
+    for (; (p = nextStart(bytes, p, stop, test)) <= stop; ++p) {
       RecordLayout layout;
       const Layout check = LayOut(page, uint32_t(p), uint32_t(limit), true, layout);
       if (check != Layout::kOk) {

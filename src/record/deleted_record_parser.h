@@ -79,12 +79,20 @@ class RecordHeaderList {
   using Header = std::array<uint8_t, 4>;
   // Adds the header unless an equal one is there.
   void Add(const Header& header);
-  void clear() { headers_.clear(); }
+  void clear() {
+    headers_.clear();
+    fixedEnds_.fill(0);
+    statuses_.fill(false);
+  }
   bool empty() const { return headers_.empty(); }
   size_t size() const { return headers_.size(); }
   const std::vector<Header>& entries() const { return headers_; }
-  // The restricted test on the 4 bytes at `b`.
+  // The restricted test on the 4 bytes at `b`. Most bytes of free space
+  // fail on status byte A or the fixed-data end alone, each looked up once.
   bool Matches(const uint8_t* b) const {
+    if (!statuses_[b[0]]) return false;
+    const uint32_t m = uint32_t(b[2]) | (uint32_t(b[3]) << 8);
+    if (((fixedEnds_[m >> 6] >> (m & 63)) & 1) == 0) return false;
     for (const Header& h : headers_) {
       if (h[1] == b[1] && h[2] == b[2] && h[3] == b[3] && (b[0] == h[0] || b[0] == 0x1C || b[0] == 0x3C)) {
         return true;
@@ -95,6 +103,10 @@ class RecordHeaderList {
 
  private:
   std::vector<Header> headers_;
+  // One bit per fixed-data end (bytes 2-3) of some header.
+  std::array<uint64_t, 1024> fixedEnds_{};
+  // Status bytes A a match may start with: those of the headers, 0x1C, 0x3C.
+  std::array<bool, 256> statuses_{};
 };
 
 // One record reached through the slot array: page offsets of its first and
