@@ -209,7 +209,8 @@ class TForm1 : public QWidget {
   // shows its summary beside the row count, with one trace line, at the end.
   void BeginDamageReport();
   // The damage summary of the command in DamageLabel (and the trace), after
-  // `notes` (columns a damaged catalog left unlocated), joined by "; ".
+  // `notes` (what the catalog scan worked around, columns a damaged catalog
+  // left unlocated), joined by "; ".
   void ShowDamageReport(const std::vector<std::string>& notes = {});
   QString Msg(int index) const;
 
