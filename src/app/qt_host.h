@@ -5,7 +5,8 @@
 // while a command runs), and the core's messages go through the dialogs:
 // ShowMessage as a plain box, ShowPrompt captioned with message 34 "Prompt".
 // `beforePump`, when set, runs before every pump (the window shows the grid
-// rows appended since the last one).
+// rows appended since the last one). RequestStop makes StopRequested true
+// until ClearStop (the window clears it when a command starts).
 
 #include <functional>
 
@@ -27,6 +28,9 @@ class QtHost final : public Host {
   void PumpMessages() override;
   void ShowMessage(const std::string& text) override;
   void ShowPrompt(const std::string& text) override;
+  bool StopRequested() override { return stop_; }
+  void RequestStop() { stop_ = true; }
+  void ClearStop() { stop_ = false; }
 
   std::function<void()> beforePump;
 
@@ -34,6 +38,7 @@ class QtHost final : public Host {
   QProgressBar* gauge_;
   Dialogs& dialogs_;
   const MessageTables& tables_;
+  bool stop_ = false;
 };
 
 }  // namespace kelvaro

@@ -12,6 +12,9 @@
 //    The core calls it at most every ~50 ms (see ProgressThrottle).
 //  - ShowMessage(text): a plain message box (no caption) with an OK button.
 //  - ShowPrompt(text): a message box captioned with message 34 ("Prompt").
+//  - StopRequested(): true once the user asked the running command to stop
+//    (read after each message pump); a page run then ends after the page it
+//    has just parsed, keeping the rows read so far. False by default.
 //  All texts are in the system code page.
 
 #include <chrono>
@@ -26,6 +29,7 @@ class Host {
   virtual void PumpMessages() {}
   virtual void ShowMessage(const std::string& text) { (void)text; }
   virtual void ShowPrompt(const std::string& text) { (void)text; }
+  virtual bool StopRequested() { return false; }
 };
 
 // A host that ignores everything; for tests and batch use.
