@@ -1,7 +1,8 @@
 #pragma once
 // RecordingHost: a Host that keeps every message and prompt it is shown, in
 // order (each list on its own and both together in `shown`), every progress
-// value and the last one; nothing is pumped.
+// value and the last one; nothing is pumped. StopRequested answers
+// `stopRequested`.
 
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ class RecordingHost final : public Host {
     prompts.push_back(text);
     shown.push_back(text);
   }
+  bool StopRequested() override { return stopRequested; }
   // Forgets everything recorded so far.
   void Clear() {
     messages.clear();
@@ -38,6 +40,7 @@ class RecordingHost final : public Host {
   std::vector<std::string> shown;  // messages and prompts, in the order shown
   std::vector<int> progressValues;
   int progress = -1;
+  bool stopRequested = false;
 };
 
 }  // namespace kelvaro::testing
