@@ -46,6 +46,7 @@ void TForm1::AddTreeChildren(const std::vector<std::string>& names) {
   children.reserve(qsizetype(names.size()));
   for (const std::string& name : names) {
     auto* child = new QTreeWidgetItem(QStringList{FromSystem(name)});
+    child->setToolTip(0, child->text(0));  // a long name is cut in a narrow tree
     child->setData(0, kNameBytesRole, QByteArray(name.data(), qsizetype(name.size())));
     children.append(child);
   }
