@@ -56,6 +56,9 @@ constexpr int kDesignHeight = 780;
 // Widths of the panes beside the grid.
 constexpr int kTreeWidth = 180;
 constexpr int kExpertWidth = 280;
+// The frame of a window not yet shown (title bar and borders).
+constexpr int kAssumedFrameWidth = 16;
+constexpr int kAssumedFrameHeight = 40;
 
 }  // namespace
 
@@ -64,8 +67,10 @@ void TForm1::FitToScreen(const QRect& available) {
   if (layout() != nullptr) layout()->activate();
   const QSize minimum = minimumSize().expandedTo(minimumSizeHint());
   // The frame the platform draws around the window takes room on the screen
-  // too (known once the window exists on the screen; none before).
-  const QSize frame = frameGeometry().size() - size();
+  // too. It is known once the window is on the screen; before that, room is
+  // kept for a title bar and borders of the usual size.
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty() && !isVisible()) frame = QSize(kAssumedFrameWidth, kAssumedFrameHeight);
   const QSize room = available.size() - frame;
   const QSize size = QSize(kDesignWidth, kDesignHeight).boundedTo(room).expandedTo(minimum);
   resize(size);

@@ -89,6 +89,15 @@ TEST_F(MainWindowTest, DesignSizeWhereTheScreenHasRoom) {
   EXPECT_NEAR(form->geometry().center().x(), 960, 1);
 }
 
+TEST_F(MainWindowTest, AWindowNotShownYetKeepsRoomForItsFrame) {
+  // The size is set before the window is on the screen, when its title bar
+  // is not known yet: it still has to fit once the frame is around it.
+  TForm1 unshown(state, dialogs);
+  unshown.FitToScreen(QRect(0, 0, 1366, 768));
+  EXPECT_EQ(unshown.width(), 1180);
+  EXPECT_LE(unshown.height() + 30, 768);
+}
+
 TEST_F(MainWindowTest, ExpertOptionsExplainThemselves) {
   // Every control of the expert group says what it does.
   for (QWidget* w : form->GroupBox1->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
