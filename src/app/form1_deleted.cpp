@@ -16,6 +16,7 @@
 namespace kelvaro {
 
 void TForm1::Button6Click() {
+  statusTable_ = Label8->text();
   DeletedRowsRequest request;
   request.objectType = ToSystem(Edit3->text());
   request.objectId = StrToInt(ToSystem(Edit4->text()));
