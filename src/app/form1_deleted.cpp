@@ -1,9 +1,9 @@
 // Main window: the deleted-row command "3.1get deleted row" (Button6) and
 // the next grid page of its rows.
 
-#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
