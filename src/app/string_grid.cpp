@@ -107,7 +107,10 @@ void StringGrid::ClearSort() {
 
 void StringGrid::FlushRows() {
   model_ptr_->FlushRows();
-  if (fitPending_ && model_ptr_->rowCount() > 0) FitPendingColumns();
+  // Fitted once the first data row is in (the grid keeps an empty row below
+  // its data, so one row shown is no data yet: a command whose first pass
+  // shows nothing would otherwise fit the headers alone).
+  if (fitPending_ && model_ptr_->rowCount() > 1) FitPendingColumns();
 }
 
 void StringGrid::FitColumnsOnNextRows() { fitPending_ = true; }

@@ -41,6 +41,10 @@ TEST_F(DeletedRowsWindowTest, Button6AsksTheSearchModeAndShowsTheDeletedRows) {
   EXPECT_EQ(form->Edit2->text().toStdString(), "3");
   EXPECT_EQ(form->ComboBox1->itemText(0).toStdString(), "btndpartion:1");
   EXPECT_FALSE(form->Button4->isEnabled());
+  // The columns are fitted to the rows of the second pass, not to the empty
+  // grid the first pass leaves.
+  EXPECT_GE(form->StringGrid1->ColWidth(3),
+            form->StringGrid1->fontMetrics().horizontalAdvance(QStringLiteral("Place28.1")) + 6);
   testing::SaveScreenshot(form.get(), "deleted_rows_aspnetdb_v3");
 }
 
