@@ -21,5 +21,7 @@ void AddRowsCommand(CLI::App& app, CliContext& context);
 void AddLobCommand(CLI::App& app, CliContext& context);
 // script: the CREATE TABLE statement of one table on stdout.
 void AddScriptCommand(CLI::App& app, CliContext& context);
+// export: the rows of a table, or of every user table, into a target.
+void AddExportCommand(CLI::App& app, CliContext& context);
 
 }  // namespace kelvaro::cli

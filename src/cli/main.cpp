@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddRowsCommand(app, context);
   kelvaro::cli::AddLobCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
+  kelvaro::cli::AddExportCommand(app, context);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
