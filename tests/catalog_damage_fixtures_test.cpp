@@ -132,7 +132,7 @@ TEST(KnownLayoutFixturesTest, EveryIntactFileGivesTheKnownLayout) {
 // took the whole list: the rowset row of the object list (page 18), a
 // layout row of it (page 48), and the headers of the two object-list pages
 // (110, 114), which now come back through the page chain, and their slot
-// counts, which the free-space fields give back.
+// counts, which the slot array gives back.
 TEST(DamagedCatalogFixturesTest, OneChangedByteKeepsEveryTableAndItsRows) {
   KELVARO_REQUIRE_FIXTURE(source, "northwind-2008-a/northwnd.mdf");
   KELVARO_REQUIRE_CLI();
@@ -165,6 +165,31 @@ TEST(DamagedCatalogFixturesTest, OneChangedByteKeepsEveryTableAndItsRows) {
     EXPECT_EQ(tables.status, 0) << c.what << "\n" << tables.err;
     EXPECT_EQ(tables.out, intact.out) << c.what;
     EXPECT_EQ(RowCounts(copy.path(), tables.out), intactRows) << c.what;
+  }
+}
+
+// The slot count of an object-list page of catalog-2000 whose records are
+// not laid one after the other (page 127): zeroed, or grown by a changed
+// high byte until its array would cover the records, every table stays.
+TEST(DamagedCatalogFixturesTest, ChangedSlotCountOfAFragmentedPageKeepsEveryTable) {
+  KELVARO_REQUIRE_FIXTURE(source, "catalog-2000/catalog_Data.MDF");
+  KELVARO_REQUIRE_CLI();
+  const testing::CliRun intact = RunCli("tables " + Quote(source));
+  ASSERT_EQ(intact.status, 0);
+  const std::map<std::string, std::string> intactRows = RowCounts(source, intact.out);
+  ASSERT_EQ(intactRows.size(), 9u);
+  const struct {
+    int32_t offset;
+    uint8_t value;
+  } cases[] = {{22, 0x00}, {23, 0x01}, {23, 0xFF}};
+  for (const auto& c : cases) {
+    DamagedCopy copy(source, "127-" + std::to_string(c.offset) + "-" + std::to_string(c.value));
+    ASSERT_NE(copy.Read(127, c.offset), c.value);
+    copy.Write(127, c.offset, c.value);
+    const testing::CliRun tables = RunCli("tables " + Quote(copy.path()));
+    EXPECT_EQ(tables.status, 0) << c.offset << " " << int(c.value) << "\n" << tables.err;
+    EXPECT_EQ(tables.out, intact.out) << c.offset << " " << int(c.value);
+    EXPECT_EQ(RowCounts(copy.path(), tables.out), intactRows) << c.offset << " " << int(c.value);
   }
 }
 

@@ -687,37 +687,3 @@ TEST_F(ParsePageOnFile, SkipOptionsPassOverPagesButStillTraceThem) {
 
 }  // namespace
 }  // namespace kelvaro
-
-namespace kelvaro {
-namespace {
-
-// The slot count a page's free-space fields give: equal to the header's on a
-// built page, 0 for fields that describe no page.
-TEST(SlotCountFromFreeSpace, EqualsTheSlotCountOrGivesNothing) {
-  testing::PageBuilder builder;
-  for (int i = 0; i < 3; ++i) builder.AddRawRecord(testing::Bytes(20 + i, 0x30));
-  const PageBuffer intact = builder.page();
-  ASSERT_EQ(SlotCountFromFreeSpace(ByteView{intact.data(), intact.size()}), 3);
-  struct Case {
-    const char* what;
-    int offset;
-    uint16_t value;
-    uint16_t expected;
-  };
-  const Case cases[] = {
-      {"slot count lost, fields intact", 22, 0, 3},
-      {"free space begins inside the header", 30, 40, 0},
-      {"free space runs past the page", 28, 9000, 0},
-      {"an odd slot array", 28, uint16_t(LoadU16(intact.data() + 28) - 1), 0},
-  };
-  for (const Case& c : cases) {
-    PageBuffer page = intact;
-    page[size_t(c.offset)] = uint8_t(c.value & 0xFF);
-    page[size_t(c.offset) + 1] = uint8_t(c.value >> 8);
-    EXPECT_EQ(SlotCountFromFreeSpace(ByteView{page.data(), page.size()}), c.expected) << c.what;
-  }
-  EXPECT_EQ(SlotCountFromFreeSpace(ByteView{intact.data(), 100}), 0) << "not a whole page";
-}
-
-}  // namespace
-}  // namespace kelvaro

@@ -17,6 +17,7 @@
 // secondary), form1_catalog.cpp (the catalog scan "2 tables"),
 // form1_tree.cpp (the table tree: selection, user-table filter),
 // form1_tables.cpp (table data, next rows, partition browse, table script),
+// form1_deleted.cpp (the deleted rows),
 // form1_lob.cpp (the large-value viewer opened from the result grid).
 
 #include <QString>
@@ -90,6 +91,7 @@ class TForm1 : public QWidget {
   void Button1Click();   // "2 tables": the catalog scan
   void Button2Click();   // LoadTableData: the table named by Edit3/Edit4
   void Button4Click();   // NextRowsPage: "4 next 5000rows"
+  void Button6Click();   // LoadDeletedRows: "3.1get deleted row" (form1_deleted.cpp)
   void Button9Click();   // BrowsePartition: the partition chosen in ComboBox1
   void Button5Click();   // "5 export table script" (file, or the request of the data export)
   void Button3Click();   // "6 export data" (form1_export.cpp)
@@ -206,13 +208,17 @@ class TForm1 : public QWidget {
   PageRunOptions ReadPageOptions() const;
   void ReadSkipOptions();
   TableReadContext TableContext();
+  // The page parser with which the next-rows command goes on after the
+  // deleted-row command; `keep` holds what it works on for the call.
+  std::function<bool(int32_t)> DeletedRowsContinuation(std::shared_ptr<void>& keep);
   // Edit2, Edit9 and Button4 after a page run.
   void ShowRunState(bool runFailed);
   // Empties the damage report (and its label) at the start of a read, and
   // shows its summary beside the row count, with one trace line, at the end.
   void BeginDamageReport();
   // The damage summary of the command in DamageLabel (and the trace), after
-  // `notes` (columns a damaged catalog left unlocated), joined by "; ".
+  // `notes` (what the catalog scan worked around, columns a damaged catalog
+  // left unlocated), joined by "; ".
   void ShowDamageReport(const std::vector<std::string>& notes = {});
   QString Msg(int index) const;
 

@@ -14,6 +14,7 @@
 #include "app/result_grid.h"
 #include "app/system_text.h"
 #include "catalog/catalog_scan.h"
+#include "catalog/catalog_scan_notes.h"
 #include "common/damage_report.h"
 #include "common/trace_log.h"
 
@@ -76,7 +77,7 @@ void TForm1::Button1Click() {
                                    state_.shape, state_.run,          state_.skip,   state_.tables, state_.text,
                                    state_.trace, host(),              nullptr,       &state_.damage};
   const CatalogScanResult result = CatalogScan(request, context);
-  ShowDamageReport();
+  ShowDamageReport(CatalogScanNotes(result));
 
   if (state_.files.PrimaryFile.IsOpen()) {
     // The primary file opened: the version is settled for good.

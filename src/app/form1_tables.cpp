@@ -107,7 +107,11 @@ void TForm1::Button4Click() {
   const int32_t key = StrToInt(ToSystem(is2000 ? Edit4->text() : edit5->text()));
   ReadSkipOptions();
   BeginDamageReport();
-  const NextRowsResult result = NextRowsPage(key, TableContext());
+  // After the deleted-row command the next rows are its rows too.
+  std::shared_ptr<void> keep;
+  std::function<bool(int32_t)> deletedParser;
+  if (state_.shared.CommandContext != CommandKind::kTableData) deletedParser = DeletedRowsContinuation(keep);
+  const NextRowsResult result = NextRowsPage(key, TableContext(), deletedParser);
   ShowDamageReport();
   Edit2->setText(QString::number(resultGrid_->DataRowCount()));
   if (result.failedPageIndex < 0) Button4->setEnabled(result.morePages);
@@ -130,9 +134,11 @@ void TForm1::Button9Click() {
       BrowsePartition(selected, caption, state_.store, state_.shared, droppedAllocUnit);
   edit5->setText(QString::number(result.objectPart));
   Edit6->setText(QString::number(result.indexPart));
-  // The deleted-row recovery is not in this window yet: its partitions
-  // ("btndpartion:") read nothing.
-  if (result.next == BrowseCommand::kTableData) Button2Click();
+  if (result.next == BrowseCommand::kDeletedRows) {
+    Button6Click();
+  } else {
+    Button2Click();
+  }
 }
 
 void TForm1::Button5Click() {

@@ -22,4 +22,8 @@ void QtHost::ShowMessage(const std::string& text) { dialogs_.Message(QString(), 
 
 void QtHost::ShowPrompt(const std::string& text) { dialogs_.Message(MessageQ(tables_, 34), FromSystem(text)); }
 
+bool QtHost::AskYesNo(const std::string& caption, const std::string& text) {
+  return dialogs_.YesNo(FromSystem(caption), FromSystem(text));
+}
+
 }  // namespace kelvaro

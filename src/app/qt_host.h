@@ -3,7 +3,8 @@
 // gauge (a QProgressBar of 0..100), the message pump runs the pending Qt
 // events (repaint, input: clicks on commands are ignored by the command gate
 // while a command runs), and the core's messages go through the dialogs:
-// ShowMessage as a plain box, ShowPrompt captioned with message 34 "Prompt".
+// ShowMessage as a plain box, ShowPrompt captioned with message 34 "Prompt",
+// AskYesNo as the dialogs' YES/NO question.
 // `beforePump`, when set, runs before every pump (the window shows the grid
 // rows appended since the last one).
 
@@ -27,6 +28,7 @@ class QtHost final : public Host {
   void PumpMessages() override;
   void ShowMessage(const std::string& text) override;
   void ShowPrompt(const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
 
   std::function<void()> beforePump;
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "catalog/catalog_scan_notes.h"
+
 namespace kelvaro::cli {
 
 bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, CliCatalog& catalog) {
@@ -23,20 +25,7 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
     context.exitCode = 1;
     return false;
   }
-  for (const CatalogTableLoad& table : catalog.result.tables) {
-    if (table.failedPageIndex >= 0) {
-      std::fprintf(stderr, "note: system table %d: page %d of %d could not be read\n", int(table.objectId),
-                   int(table.failedPageIndex), int(table.pages));
-    }
-    for (int32_t page : table.chainedPages) {
-      std::fprintf(stderr, "note: system table %d: page %d taken through the page chain (its header names another object)\n",
-                   int(table.objectId), int(page));
-    }
-    if (table.knownLayout) {
-      std::fprintf(stderr, "note: system table %d: its column rows do not give its known layout; read with that layout\n",
-                   int(table.objectId));
-    }
-  }
+  for (const std::string& note : CatalogScanNotes(catalog.result)) std::fprintf(stderr, "note: %s\n", note.c_str());
   return true;
 }
 

@@ -19,6 +19,8 @@ void AddColumnsCommand(CLI::App& app, CliContext& context);
 void AddRowsCommand(CLI::App& app, CliContext& context);
 // lob: the bytes of one large value written to a file.
 void AddLobCommand(CLI::App& app, CliContext& context);
+// deleted: the deleted rows of one table as csv or tsv on stdout.
+void AddDeletedCommand(CLI::App& app, CliContext& context);
 // script: the CREATE TABLE statement of one table on stdout.
 void AddScriptCommand(CLI::App& app, CliContext& context);
 // export: the rows of a table, or of every user table, into a target.

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddColumnsCommand(app, context);
   kelvaro::cli::AddRowsCommand(app, context);
   kelvaro::cli::AddLobCommand(app, context);
+  kelvaro::cli::AddDeletedCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
   kelvaro::cli::AddExportCommand(app, context);
   try {

@@ -22,6 +22,7 @@ constexpr ReasonTexts kReasonTexts[kDamageReasonCount] = {
     {"torn page", "torn pages"},
     {"large value not fetched", "large values not fetched"},
     {"large-value link loop cut", "large-value link loops cut"},
+    {"free-space record rejected", "free-space records rejected"},
 };
 
 // "1 page whose checksum fails", "2 torn pages".
@@ -156,7 +157,7 @@ std::string DamageEntryText(const DamageEntry& entry) {
   std::string text = "page ";
   text += std::to_string(entry.page);
   if (entry.slot >= 0) {
-    text += " slot ";
+    text += entry.reason == DamageReason::kFreeSpaceRecordRejected ? " offset " : " slot ";
     text += std::to_string(entry.slot);
   }
   text += ": ";

@@ -44,8 +44,12 @@ enum class DamageReason : uint8_t {
   kTornPage,           // the page was torn in writing and bad pages are skipped
   kLobNotFetched,      // a large value whose pointer could not be followed in full (its cell keeps the pointer)
   kLobCycleCut,        // a link of a large value led back to a record already walked
+  // The deleted-row search: bytes in a page's free space that look like the
+  // start of one of the table's records but whose lengths do not fit
+  // (`slot` holds the byte offset in the page).
+  kFreeSpaceRecordRejected,
 };
-inline constexpr size_t kDamageReasonCount = 12;
+inline constexpr size_t kDamageReasonCount = 13;
 
 // True for reasons that concern a whole page rather than one record.
 inline bool IsPageDamage(DamageReason reason) {
@@ -72,7 +76,8 @@ struct DoubtfulPage {
 // "unusable slot entry") or for a count above one ("unusable slot entries").
 std::string_view DamageReasonText(DamageReason reason, bool plural = false);
 
-// One skipped record (slot >= 0) or page (slot -1).
+// One skipped record (slot >= 0) or page (slot -1); for a rejected
+// free-space record the slot is its byte offset in the page.
 struct DamageEntry {
   DamageReason reason = DamageReason::kBadRecordBounds;
   int32_t page = 0;      // global page number
@@ -140,7 +145,8 @@ std::string DamageSummary(const DamageReport& report);
 // id 5)", "page 7: torn, 1 row read"; without the object part when it is 0.
 std::string DoubtfulPageText(const DoubtfulPage& page);
 
-// One entry: "page 120 slot 4: bad record bounds (header object id 5)" or
+// One entry: "page 120 slot 4: bad record bounds (header object id 5)",
+// "page 120 offset 3012: free-space record rejected" or
 // "page 314: page not read in full (header object id 29)"; without the
 // object part when the object id is 0.
 std::string DamageEntryText(const DamageEntry& entry);

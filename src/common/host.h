@@ -12,6 +12,8 @@
 //    The core calls it at most every ~50 ms (see ProgressThrottle).
 //  - ShowMessage(text): a plain message box (no caption) with an OK button.
 //  - ShowPrompt(text): a message box captioned with message 34 ("Prompt").
+//  - AskYesNo(caption, text): a YES/NO question; true for YES. A host that
+//    cannot ask answers YES.
 //  All texts are in the system code page.
 
 #include <chrono>
@@ -26,6 +28,11 @@ class Host {
   virtual void PumpMessages() {}
   virtual void ShowMessage(const std::string& text) { (void)text; }
   virtual void ShowPrompt(const std::string& text) { (void)text; }
+  virtual bool AskYesNo(const std::string& caption, const std::string& text) {
+    (void)caption;
+    (void)text;
+    return true;
+  }
 };
 
 // A host that ignores everything; for tests and batch use.

@@ -13,6 +13,7 @@
 #include "storage/page_checks.h"
 #include "storage/page_reader.h"
 #include "record/record.h"
+#include "record/slot_array.h"
 #include "record/system_tables.h"
 
 namespace kelvaro {
@@ -181,17 +182,6 @@ bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page, 
   return true;
 }
 
-uint16_t SlotCountFromFreeSpace(ByteView page) {
-  constexpr int kHeaderSize = 96;
-  uint16_t freeCount = 0;
-  uint16_t freeOffset = 0;
-  if (page.size != size_t(kPageSize) || !page.U16(28, freeCount) || !page.U16(30, freeOffset)) return 0;
-  if (freeOffset < kHeaderSize || int(freeOffset) + int(freeCount) > kPageSize) return 0;
-  const int arrayBytes = kPageSize - freeOffset - freeCount;
-  if (arrayBytes % 2 != 0) return 0;
-  return uint16_t(arrayBytes / 2);
-}
-
 void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t page, const PageBuffer& buffer,
                    PageParseStats* stats) {
   // Slot count and file id come from the directory, as the mount recorded
@@ -222,10 +212,11 @@ void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t pa
   } else {
     RowValues values(context.columns.size());
     const RowRoute route = ChooseRowRoute(context.shared.SqlVersion, context.shared.CatalogMode, objectId);
-    // A catalog page whose slot count alone was lost would take every object
-    // of the page with it; its free-space fields still tell the count.
-    const uint16_t slots = entry.slotcn == 0 && route == RowRoute::kCatalogStore
-                               ? SlotCountFromFreeSpace(ByteView{buffer.data(), buffer.size()})
+    // A catalog page whose slot count alone was damaged would take every
+    // object of the page with it (or read its records as slot entries); the
+    // slot array itself still tells the count.
+    const uint16_t slots = route == RowRoute::kCatalogStore
+                               ? RecoveredSlotCount(ByteView{buffer.data(), buffer.size()}, entry.slotcn)
                                : entry.slotcn;
     result = ParsePageBuffer(ByteView{buffer.data(), buffer.size()}, slots, context.columns, context.text, route,
                              objectId, context.sink, values, context.damage, page);

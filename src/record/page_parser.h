@@ -138,15 +138,6 @@ std::string PageTraceLine(int32_t objectId, std::string_view dataPageText, int64
 bool ParsePage(const PageParseContext& context, int32_t objectId, int32_t page,
                PageParseStats* stats = nullptr);
 
-// The slot count a page's free-space fields imply: the bytes between the end
-// of the free space (offset of the free space, header offset 30, plus the
-// free byte count, offset 28) and the end of the page are the slot array.
-// On every intact page it equals the slot count at offset 22; 0 when the
-// fields do not describe a page (free space before the header, past the end,
-// or an odd array). ParseReadPage uses it for a catalog page whose slot
-// count reads 0, so that one damaged byte does not lose the page's objects.
-uint16_t SlotCountFromFreeSpace(ByteView page);
-
 // ParsePage after its read: global page `page`, already read in full into
 // `buffer` with its torn bits restored (ReadPage, PageReadAhead), is traced
 // and parsed exactly as ParsePage does. ParsePage is ReadPage followed by
@@ -156,8 +147,8 @@ uint16_t SlotCountFromFreeSpace(ByteView page);
 // skipBadPages (no rows; a skipped page kChecksumFailed / kTornPage in the
 // DamageReport, and stats.skippedPage) and otherwise parsed as any page, its
 // rows counted in the DamageReport (AddDoubtfulPage). A catalog page (rows
-// routed to the store) whose slot count reads 0 is parsed with the count of
-// SlotCountFromFreeSpace.
+// routed to the store) is parsed with RecoveredSlotCount (slot_array.h): the
+// directory's slot count unless it reads 0 or would cover the page's records.
 void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t page, const PageBuffer& buffer,
                    PageParseStats* stats = nullptr);
 

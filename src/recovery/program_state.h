@@ -21,6 +21,7 @@
 #include "localisation/message_table.h"
 #include "storage/file_set.h"
 #include "record/page_parser.h"
+#include "recovery/deleted_rows.h"
 #include "storage/version.h"
 
 namespace kelvaro {
@@ -43,6 +44,7 @@ struct ProgramState {
   TextConverter text;
   TraceLog trace;
   DamageReport damage;        // what the current command's reads skipped (reset per command)
+  DeletedScanState deleted;   // search mode, record headers and row limit of the deleted-row search
 };
 
 }  // namespace kelvaro

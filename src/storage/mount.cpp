@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/number_forms.h"
+#include "storage/block_read_ahead.h"
 #include "storage/page.h"
 #include "storage/file_check.h"
 #include "storage/page_checks.h"
@@ -21,7 +22,7 @@ constexpr int kMessagePfsError = 24;
 constexpr const char* kNoPrimaryFileText = "no primary data file chosen";
 constexpr uint8_t kPfsPageType = 11;
 // Pages per sequential read of the directory pass (256 KB: a block is still
-// in the cache when its pages are checked).
+// in the processor's cache when its pages are checked).
 constexpr int64_t kBlockPages = 32;
 
 // The resources one directory pass shares across files.
@@ -31,8 +32,9 @@ struct DirectoryPass {
   const MessageTables& messages;
   Host& host;
   ProgressThrottle throttle;
-  std::unique_ptr<uint8_t[]> block;
+  std::unique_ptr<uint8_t[]> block;  // two blocks: one read ahead, one checked
   PageBuffer pfsPage;
+  BlockReadAhead reader;
 };
 
 void Fail(FileSet& files) {
@@ -58,13 +60,23 @@ void DirectoryStep(const uint8_t* page, int32_t globalPage, FileSet& files, Dire
 }
 
 // Reads pages 0 .. pageCount-1 of `file` in large sequential blocks and runs
-// the directory step for each page read in full.
+// the directory step for each page read in full, in page order. The blocks
+// alternate between the two halves of the pass's buffer: while the pages of
+// one are checked here, the next is read on the read-ahead thread.
 void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSet& files, DirectoryPass& pass) {
-  uint8_t* block = pass.block.get();
-  for (int64_t first = 0; first < pageCount; first += kBlockPages) {
-    int64_t pages = std::min<int64_t>(kBlockPages, pageCount - first);
-    size_t want = size_t(pages * kPageSize);
-    size_t got = file.ReadAt(first * kPageSize, block, want);
+  constexpr size_t kBlockBytes = size_t(kBlockPages * kPageSize);
+  const auto blockPages = [pageCount](int64_t first) { return std::min<int64_t>(kBlockPages, pageCount - first); };
+  if (pageCount > 0) pass.reader.Start(file, 0, pass.block.get(), size_t(blockPages(0) * kPageSize));
+  for (int64_t first = 0, half = 0; first < pageCount; first += kBlockPages, half ^= 1) {
+    const int64_t pages = blockPages(first);
+    const size_t want = size_t(pages * kPageSize);
+    const size_t got = pass.reader.Wait();
+    uint8_t* block = pass.block.get() + size_t(half) * kBlockBytes;
+    const int64_t next = first + kBlockPages;
+    if (next < pageCount) {
+      pass.reader.Start(file, next * kPageSize, pass.block.get() + size_t(half ^ 1) * kBlockBytes,
+                        size_t(blockPages(next) * kPageSize));
+    }
     for (int64_t i = 0; i < pages; ++i) {
       uint8_t* page = block + i * kPageSize;
       size_t end = size_t((i + 1) * kPageSize);
@@ -153,7 +165,7 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
 
   const bool checksums = shared.SqlVersion != SqlVersion::k2000 && shared.SqlVersion != SqlVersion::kUnknown;
   DirectoryPass pass{request.readPfsAllocation, checksums, messages, host, ProgressThrottle(),
-                     std::make_unique<uint8_t[]>(size_t(kBlockPages * kPageSize)), PageBuffer{}};
+                     std::make_unique<uint8_t[]>(size_t(2 * kBlockPages * kPageSize)), PageBuffer{}, {}};
   for (int f = 0; f < files.FileCount(); ++f) {
     const DataFile& file = *files.File(f);
     int32_t base = f == 0 ? 0 : files.PageBases[size_t(f - 1)];

@@ -11,24 +11,34 @@ namespace {
 
 constexpr int kSectorSize = 512;
 constexpr int kSectorCount = kPageSize / kSectorSize;
-constexpr int kWordsPerSector = kSectorSize / 8;  // 64-bit words
 constexpr int kFlagOffset = 4;
 constexpr int kCheckOffset = 60;
 
+// Two 64-bit lanes, XORed as one 16-byte register where the processor has
+// them (plain pairs of words otherwise).
+typedef uint64_t Lanes __attribute__((vector_size(16)));
+constexpr int kLaneBytes = int(sizeof(Lanes));
+
 // The XOR of the 128 little-endian 32-bit words of one sector. The sector
-// is XORed as 64-bit words, whose two halves then fold into one: the low
-// half holds the XOR of the even words, the high half that of the odd ones.
+// is XORed 16 bytes at a time into four independent accumulators (so that
+// the loads do not wait for each other), which then fold into one 64-bit
+// word whose low half holds the XOR of the even 32-bit words and whose high
+// half that of the odd ones.
 inline uint32_t SectorXor(const uint8_t* sector) {
-  uint64_t acc[4] = {0, 0, 0, 0};
-  for (int w = 0; w < kWordsPerSector; w += 4) {
-    uint64_t v[4];
-    std::memcpy(v, sector + w * 8, sizeof v);
-    acc[0] ^= v[0];
-    acc[1] ^= v[1];
-    acc[2] ^= v[2];
-    acc[3] ^= v[3];
+  Lanes acc0 = {0, 0}, acc1 = {0, 0}, acc2 = {0, 0}, acc3 = {0, 0};
+  for (int at = 0; at < kSectorSize; at += 4 * kLaneBytes) {
+    Lanes v0, v1, v2, v3;
+    std::memcpy(&v0, sector + at, sizeof v0);
+    std::memcpy(&v1, sector + at + kLaneBytes, sizeof v1);
+    std::memcpy(&v2, sector + at + 2 * kLaneBytes, sizeof v2);
+    std::memcpy(&v3, sector + at + 3 * kLaneBytes, sizeof v3);
+    acc0 ^= v0;
+    acc1 ^= v1;
+    acc2 ^= v2;
+    acc3 ^= v3;
   }
-  uint64_t x = acc[0] ^ acc[1] ^ acc[2] ^ acc[3];
+  const Lanes acc = (acc0 ^ acc1) ^ (acc2 ^ acc3);
+  uint64_t x = acc[0] ^ acc[1];
   if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
   return uint32_t(x) ^ uint32_t(x >> 32);
 }

@@ -203,5 +203,56 @@ TEST_F(ScannedWindowTest, ColumnLeftOutByADamagedCatalogIsNamed) {
   std::filesystem::remove_all(dir);
 }
 
+// What the catalog scan worked around on a damaged copy is said beside the
+// row count after "2 tables", as kelvaro-cli says it on stderr: an
+// object-list page whose header names another object, taken back through
+// the page chain, and a layout row of the object list the known layout
+// stands in for. The intact file says nothing.
+struct ScanNoteCase {
+  const char* name;
+  size_t page;
+  size_t offset;  // the byte changed (none for the intact file)
+  char value;
+  const char* note;
+};
+
+class ScanNoteTest : public ScannedWindowTest, public ::testing::WithParamInterface<ScanNoteCase> {};
+
+TEST_P(ScanNoteTest, CatalogScanNotesAreShownBesideTheRowCount) {
+  const ScanNoteCase& c = GetParam();
+  KELVARO_REQUIRE_FIXTURE(source, "northwind-2008-a/northwnd.mdf");
+  std::vector<char> bytes = testing::ReadAll(source);
+  ASSERT_GT(bytes.size(), (c.page + 1) * 8192);
+  if (c.offset > 0) {
+    ASSERT_NE(bytes[c.page * 8192 + c.offset], c.value);
+    bytes[c.page * 8192 + c.offset] = c.value;
+  }
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("kelvaro-window-scan-notes-" + std::to_string(::getpid()) + "-" + c.name);
+  std::filesystem::create_directories(dir);
+  const std::string copy = (dir / "northwnd.mdf").string();
+  testing::WriteAll(copy, bytes);
+  OpenAndScan(copy);
+  for (const char* table : {"Customers", "Order Details", "Shippers"}) EXPECT_NE(Node(table), Top()) << table;
+  if (*c.note == '\0') {
+    EXPECT_EQ(form->DamageLabel->text(), "");
+  } else {
+    EXPECT_TRUE(form->DamageLabel->text().contains(QString::fromUtf8(c.note))) << form->DamageLabel->text().toStdString();
+    SaveScreenshot(form.get(), std::string("catalog_scan_note_") + c.name);
+  }
+  form.reset();
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedCopies, ScanNoteTest,
+    ::testing::Values(
+        ScanNoteCase{"chain", 114, 24, char(0xDD),
+                     "system table 34: page 114 taken through the page chain (its header names another object)"},
+        ScanNoteCase{"layout", 48, 1834, 0,
+                     "system table 34: its column rows do not give its known layout; read with that layout"},
+        ScanNoteCase{"intact", 0, 0, 0, ""}),
+    [](const ::testing::TestParamInfo<ScanNoteCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kelvaro

@@ -1,6 +1,6 @@
 #pragma once
-// RecordingHost: a Host that keeps every message and prompt it is shown, in
-// order (each list on its own and both together in `shown`), every progress
+// RecordingHost: a Host that keeps every message, prompt and question it is
+// shown, in order (each list on its own and both together in `shown`), every progress
 // value and the last one; nothing is pumped.
 
 #include <string>
@@ -24,12 +24,18 @@ class RecordingHost final : public Host {
     prompts.push_back(text);
     shown.push_back(text);
   }
+  // Keeps the question (caption, text) and answers `yesNoAnswer`.
+  bool AskYesNo(const std::string& caption, const std::string& text) override {
+    questions.push_back(caption + "|" + text);
+    return yesNoAnswer;
+  }
   // Forgets everything recorded so far.
   void Clear() {
     messages.clear();
     prompts.clear();
     shown.clear();
     progressValues.clear();
+    questions.clear();
     progress = -1;
   }
 
@@ -38,6 +44,8 @@ class RecordingHost final : public Host {
   std::vector<std::string> shown;  // messages and prompts, in the order shown
   std::vector<int> progressValues;
   int progress = -1;
+  std::vector<std::string> questions;  // "caption|text" of each YES/NO question
+  bool yesNoAnswer = true;
 };
 
 }  // namespace kelvaro::testing
