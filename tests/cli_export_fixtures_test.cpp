@@ -118,8 +118,10 @@ bool SameValue(const std::string& expected, const ReadValue& got) {
 
 // Compares every row of `table` in `file` with `kelvaro-cli rows --lob`.
 // Returns the number of rows compared.
-size_t CompareTable(const std::string& fixture, const std::string& file, const std::string& table) {
-  const testing::CliRun rows = RunCli("rows --format tsv --lob --table " + Quote(table) + " " + Quote(fixture));
+// `command` prints the rows to compare with (tsv).
+size_t CompareTable(const std::string& fixture, const std::string& file, const std::string& table,
+                    const std::string& command = "rows --lob") {
+  const testing::CliRun rows = RunCli(command + " --format tsv --table " + Quote(table) + " " + Quote(fixture));
   EXPECT_EQ(rows.status, 0) << table << ": " << rows.err;
   std::vector<std::string> lines = Lines(rows.out);
   if (lines.empty()) return 0;
@@ -285,6 +287,17 @@ TEST_F(CliExportTest, TableOfMoreThanOneGridPageArrivesWhole) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("export: Orders: 7470 rows"), std::string::npos) << run.err;
   EXPECT_EQ(CompareTable(copy, file, "Orders"), 7470u);
+}
+
+TEST_F(CliExportTest, DeletedRowsHoldWhatDeletedPrints) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(catalog, "catalog-2000/catalog_Data.MDF");
+  const std::string file = Path("deleted.db");
+  const testing::CliRun run = RunCli("export --all --deleted --sqlite " + Quote(file) + " " + Quote(catalog));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("export: Genre: 310 deleted rows"), std::string::npos) << run.err;
+  EXPECT_EQ(CompareTable(catalog, file, "Genre", "deleted"), 310u);
+  EXPECT_EQ(CompareTable(catalog, file, "Label", "deleted"), 338u);
 }
 
 TEST_F(CliExportTest, ScriptFileStatementsAndTheirPortablePartThroughSqlite3) {

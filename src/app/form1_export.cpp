@@ -5,7 +5,7 @@
 // before anything is written), CommandContext 100; the result is reloaded
 // from its first page by the command that filled it (RecoveryMode 1: the
 // table data, unless the user answers NO to continue from the selected row;
-// 2: the deleted rows). A dropped table's grid cannot be exported yet: a box
+// 2: the deleted rows, whose large values are searched for in free space). A dropped table's grid cannot be exported yet: a box
 // says so. Then the target question (import-all: the database). The script
 // file is the chosen name + ".txt"; the database is the connection dialog's
 // (Tfrmdbconnect), asked for once per run. Both targets follow the start
@@ -86,8 +86,10 @@ void TForm1::Button3Click() {
       dialogs_.Message(Msg(kPromptCaption), QStringLiteral("the export of a dropped table's rows is not built yet"));
       return;
     case GridContent::kDeletedRows:
-      dialogs_.Message(Msg(kPromptCaption), QStringLiteral("the export of deleted rows is not built yet"));
-      return;
+      // With CommandContext 100 the deleted-row command keeps the partition
+      // and the search-mode answer and asks nothing.
+      Button6Click();
+      break;
     case GridContent::kTableData: {
       const QModelIndex current = StringGrid1->currentIndex();
       startRow = current.isValid() ? current.row() + 1 : 0;

@@ -3,7 +3,9 @@
 //                    [--version V] PRIMARY [SECONDARY...] [--skip-free-pages] [--skip-bad-pages]
 //
 // The data export of the window without its questions (the import-all
-// answers): every row of one table, or of every user table (--all), into a
+// answers): every row of one table, or of every user table (--all), or with
+// --deleted the rows deleted from them that still lie in their pages (the
+// search mode chosen as `kelvaro-cli deleted` chooses it), into a
 // SQLite file, an INSERT script file, or a database over ODBC. The target is
 // opened before the catalog scan, so a file that cannot be written or a
 // connection that fails ends the run at once (exit status 1, the driver's
@@ -27,6 +29,7 @@
 #include "common/number_forms.h"
 #include "export/data_export.h"
 #include "export/script_file.h"
+#include "recovery/deleted_rows.h"
 #include "recovery/lob_fetch.h"
 #include "recovery/whole_table_read.h"
 #include "target/target_open.h"
@@ -117,18 +120,26 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
   ExportRowSink sink(*exporter);
   const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                               context.text,  context.tables, context.host, &context.damage};
-  const TableReadTotals totals = ReadTableRows(plan, PageRunOptionsOf({}, options.mount), rows, sink, context.run);
+  int32_t failedPages = 0;
+  if (options.deleted) {
+    // The deleted rows, and their large values searched for in free space.
+    context.shared.RecoveryMode = GridContent::kDeletedRows;
+    failedPages = ReadDeletedTableRows(plan, rows, sink, context.deleted, context.run, std::nullopt).failedPages;
+  } else {
+    context.shared.RecoveryMode = GridContent::kTableData;
+    failedPages = ReadTableRows(plan, PageRunOptionsOf({}, options.mount), rows, sink, context.run).failedPages;
+  }
   const DataExportTotals& done = exporter->Finish();
 
-  std::string line = "export: " + table.name + ": " + std::to_string(done.rowsWritten) + " rows";
+  std::string line = "export: " + table.name + ": " + std::to_string(done.rowsWritten) +
+                     (options.deleted ? " deleted rows" : " rows");
   if (done.rowsRejected > 0) {
     line += ", " + std::to_string(done.rowsRejected) + " rejected by the target (first: " + done.firstError + ")";
   }
   if (done.valuesNotFetched > 0) line += ", " + std::to_string(done.valuesNotFetched) + " large values not fetched (null)";
   if (done.columnsLeftOut > 0) line += ", " + std::to_string(done.columnsLeftOut) + " columns without an export form left out";
   std::fprintf(stderr, "%s\n", line.c_str());
-  (void)options.deleted;
-  return done.rowsRejected == 0 && !done.writeFailed && totals.failedPages == 0;
+  return done.rowsRejected == 0 && !done.writeFailed && failedPages == 0;
 }
 
 void RunExport(const ExportOptions& options, CliContext& context) {
