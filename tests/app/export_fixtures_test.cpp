@@ -166,6 +166,28 @@ TEST_F(ExportFlowTest, TableOfTwoGridPagesArrivesWholeAndTheStartRowIsHonoured) 
   EXPECT_EQ(SqliteRows(file, "Orders").size(), 7470u + size_t(lastPageRows - 9));
 }
 
+TEST_F(ExportFlowTest, DeletedRowsAreReloadedAndExported) {
+  KELVARO_REQUIRE_FIXTURE(path, "aspnetdb-2008-series/ASPNETDB.v3-2010-01-06-238e57c.MDF");
+  OpenAndScan(path);
+  Select("EventPlacesToMeet");
+  dialogs.AnswerYesNo(true);  // restricted search
+  form->Button6->click();
+  ASSERT_EQ(state.shared.RecoveryMode, GridContent::kDeletedRows);
+  const std::string file = (dir_ / "deleted.db").string();
+  dialogs.calls.clear();
+  dialogs.AnswerYesNo(false);  // the database: no start-row question for deleted rows
+  dialogs.AnswerFile(QString::fromStdString(file));
+  form->dbConnectShown = [](Tfrmdbconnect& dialog) { dialog.btSqlite->click(); };
+  form->Button3->click();
+  ASSERT_EQ(dialogs.calls.size(), 3u);  // the target question, the file, the end box
+  EXPECT_EQ(dialogs.calls[0].text, "click YES to import as insert script txt file, click NO to import to a SQL database");
+  const auto rows = SqliteRows(file, "EventPlacesToMeet");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], "29");
+  EXPECT_EQ(rows[2][0], "31");
+  EXPECT_EQ(state.shared.RecoveryMode, GridContent::kDeletedRows);
+}
+
 TEST_F(ExportFlowTest, ConnectionFailureKeepsTheDialogOpen) {
   setenv("KELVARO_ODBC_DRIVER", "NoSuchDriver", 1);
   setenv("KELVARO_DEFAULT_PASSWORD", "pw", 1);
