@@ -169,6 +169,36 @@ TEST(PageRun, GridPagesEndAfterThePageThatPassesTheLimit) {
   EXPECT_EQ(whole.state.NextPageIndex, 7);
 }
 
+TEST(PageRun, StopRequestEndsTheRunAfterThePageJustParsed) {
+  // Asked while the first page's rows are shown: the run ends there, as at
+  // the row limit, and the next step goes on from the next page.
+  FakeRun run;
+  run.Begin(4);
+  run.host.stopRequested = true;
+  run.Continue(kGridRowLimit);
+  EXPECT_EQ(run.parsed, (std::vector<int32_t>{100}));
+  EXPECT_TRUE(run.state.stoppedByUser);
+  EXPECT_FALSE(run.state.stoppedAtLimit);
+  EXPECT_EQ(run.state.NextPageIndex, 1);
+  EXPECT_TRUE(run.state.MorePages);
+  EXPECT_EQ(run.state.RowCount, 2000);
+  run.host.stopRequested = false;
+  run.Continue(kNoRowLimit);
+  EXPECT_EQ(run.parsed, (std::vector<int32_t>{100, 101, 102, 103}));
+  EXPECT_FALSE(run.state.stoppedByUser);
+  EXPECT_FALSE(run.state.MorePages);
+
+  // On the last page there is nothing left to stop: the run ends as usual.
+  FakeRun last;
+  last.Begin(1);
+  last.host.stopRequested = true;
+  last.Continue(kNoRowLimit);
+  EXPECT_EQ(last.parsed.size(), 1u);
+  EXPECT_FALSE(last.state.stoppedByUser);
+  EXPECT_FALSE(last.state.MorePages);
+  EXPECT_EQ(last.state.NextPageIndex, 1);
+}
+
 TEST(PageRun, StartFromPageOption) {
   struct Case {
     const char* text;

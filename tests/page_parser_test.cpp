@@ -282,6 +282,39 @@ TEST(ParsePageBuffer, ManyRecordsKeepSlotOrderAndReuseNothingStale) {
   }
 }
 
+// Tells the columns named to NoteStoredNullText, per row that follows.
+class StoredNullSink final : public RowSink {
+ public:
+  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
+  void NoteStoredNullText(size_t column) override { pending.push_back(column); }
+  void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
+    rows.push_back(values);
+    noted.push_back(pending);
+    pending.clear();
+  }
+  std::vector<size_t> pending;
+  std::vector<RowValues> rows;
+  std::vector<std::vector<size_t>> noted;
+};
+
+TEST(ParsePageBuffer, AStoredTextReadingNullIsToldApartFromANull) {
+  PageBuilder b;
+  b.AddRecord(OrderRecord(1, 1, "<NULL>", {}));  // the text itself
+  RecordSpec nullName = OrderRecord(2, 2, "x", {});
+  nullName.nullBitmap = {0x04};  // name is NULL
+  b.AddRecord(nullName);
+  StoredNullSink sink;
+  RowValues values;
+  const PageBuffer& page = b.page();
+  ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), OrderColumns(), Converter(), RowRoute::kGrid,
+                  77, sink, values);
+  ASSERT_EQ(sink.rows.size(), 2u);
+  EXPECT_EQ(sink.rows[0][2], "<NULL>");
+  EXPECT_EQ(sink.rows[1][2], "<NULL>");
+  EXPECT_EQ(sink.noted[0], (std::vector<size_t>{2}));
+  EXPECT_EQ(sink.noted[1], (std::vector<size_t>{}));
+}
+
 TEST(ParsePageBuffer, OtherTypeClassNeverShowsAnotherRowsText) {
   // The first record has the column NULL; the second must not inherit that.
   PageBuilder b;

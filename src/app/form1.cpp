@@ -14,7 +14,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <exception>
@@ -34,14 +37,22 @@ bool SetDateFormat() { return true; }
 TForm1::TForm1(AppState& state, Dialogs& dialogs)
     : QWidget(nullptr), state_(state), dialogs_(dialogs), openDialogTitle_(QStringLiteral("请选择一个MDF文件")) {
   BuildControls();
+  ApplyExpertTooltips();
   // The design texts of the export's filter boxes: column 1, threshold 0 (no filter).
   Edit12->setText(QStringLiteral("1"));
   Edit13->setText(QStringLiteral("0"));
   host_ = std::make_unique<QtHost>(Gauge, dialogs_, state_.tables);
-  host_->beforePump = [this] { StringGrid1->FlushRows(); };
+  host_->beforePump = [this] {
+    StringGrid1->FlushRows();
+    ShowBusyStatus();
+  };
   resultGrid_ = std::make_unique<ResultGrid>(*StringGrid1, state_.store, state_.shared);
   ConnectHandlers();
+  BuildStatusLine();
+  BuildGridMenu();
+  ConnectPendingCommands();
   FormCreate();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) FitToScreen(screen->availableGeometry());
 }
 
 TForm1::~TForm1() = default;
@@ -99,6 +110,9 @@ void TForm1::FormCreate() {
   ListBox1->clear();
   // 10. Dates in the grid read yyyy-MM-dd.
   if (!SetDateFormat()) dialogs_.Message(QString(), Msg(21));
+  // Nothing read yet.
+  Edit2->setText(QString::number(resultGrid_->DataRowCount()));
+  UpdateStatusLine();
 }
 
 void TForm1::ConnectHandlers() {
@@ -118,7 +132,12 @@ void TForm1::ConnectHandlers() {
   // Grid cell (c + 1, r + 1) is model index (r, c): the fixed row and column
   // are the view's headers.
   connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    RunCommand([this, index] { OpenLobViewer(index.column() + 1, index.row() + 1); });
+    // The view may be sorted: the cell is found through the sort.
+    const std::pair<int, int> cell = StringGrid1->GridCellOf(index);
+    const int col = cell.first;
+    const int row = cell.second;
+    if (col < 0) return;
+    RunCommand([this, col, row] { OpenLobViewer(col, row); });
   });
   // A click on "user table only" while a command runs is ignored, and the
   // box goes back to the state the tree shows.
@@ -152,6 +171,23 @@ void TForm1::ConnectHandlers() {
     }
   });
 
+  // A click on the node that is already selected changes no selection: it
+  // reads that table again. The click that selected a node has read it.
+  TreeView1->viewport()->installEventFilter(this);
+  connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+    QTreeWidgetItem* before = selectedBeforePress_;
+    selectedBeforePress_ = nullptr;
+    if (node == nullptr || node != before || !node->isSelected()) return;
+    RunCommand([this, node] {
+      selectingNode_ = node;
+      TreeView1Change(node);
+    });
+    selectingNode_ = nullptr;
+  });
+  // Hidden or shown with the expert options group, the scroll area that
+  // holds it follows.
+  GroupBox1->installEventFilter(this);
+
   for (QWidget* w : {static_cast<QWidget*>(Button2), static_cast<QWidget*>(Button6),
                      static_cast<QWidget*>(Button7), static_cast<QWidget*>(Button3),
                      static_cast<QWidget*>(Edit2)}) {
@@ -163,6 +199,9 @@ bool TForm1::RunCommand(const std::function<void()>& handler) {
   {
     BusyGuard guard(state_.commands);
     if (!guard) return false;
+    commandClock_.start();
+    host_->ClearStop();
+    stopped_ = false;
     try {
       handler();
     } catch (const ConversionError& e) {
@@ -171,7 +210,11 @@ bool TForm1::RunCommand(const std::function<void()>& handler) {
       dialogs_.Error(FromSystem(e.what()));
     }
     StringGrid1->FlushRows();
+    StringGrid1->FitPendingColumns();
     state_.trace.Flush();  // the command's page lines reach the trace file now
+    stopped_ = host_->StopRequested();
+    host_->ClearStop();
+    UpdateStatusLine();
   }
   if (closePending_) {
     closePending_ = false;
@@ -181,7 +224,13 @@ bool TForm1::RunCommand(const std::function<void()>& handler) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
+  if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    selectedBeforePress_ = selected.isEmpty() ? nullptr : selected.first();
+  } else if (watched == GroupBox1 &&
+             (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+    ExpertScroll->setVisible(event->type() == QEvent::ShowToParent);
+  } else if (event->type() == QEvent::FocusIn) {
     if (watched == Edit2) {
       Edit2Enter();
     } else if (watched == Button2) {

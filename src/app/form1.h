@@ -18,8 +18,14 @@
 // form1_tree.cpp (the table tree: selection, user-table filter),
 // form1_tables.cpp (table data, next rows, partition browse, table script),
 // form1_deleted.cpp (the deleted rows),
-// form1_lob.cpp (the large-value viewer opened from the result grid).
+// form1_lob.cpp (the large-value viewer opened from the result grid),
+// form1_status.cpp (the status line under the grid, the stop of a long
+// read), form1_grid.cpp (the grid's context menu: copies and the page as
+// CSV), form1_pending.cpp (the notice of the commands not in this window
+// yet), form1_tooltips.cpp (the tooltips of the expert options).
 
+#include <QElapsedTimer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -40,6 +46,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -106,7 +113,7 @@ class TForm1 : public QWidget {
   void TreeView1Change(QTreeWidgetItem* node) { SelectTableNode(node); }
   void SelectTableNode(QTreeWidgetItem* node);
   // Rebuilds the tree from the object list: user tables only while
-  // CheckBox1 is checked, sorted by name (locale collation, case-sensitive).
+  // CheckBox1 is checked, sorted by name (locale collation, case-insensitive).
   void RebuildTableTree();
   // The double click on cell (col, row) of StringGrid1: a cell that begins
   // with the large-value marker opens the viewer (Tfrmgetlobdata) on its
@@ -118,6 +125,16 @@ class TForm1 : public QWidget {
   std::function<void(Tfrmgetlobdata&)> lobViewerShown;
   // The result grid as the row receiver of the table reads.
   ResultGrid& resultGrid() { return *resultGrid_; }
+
+  // Sizes the window to fit `available` (a screen's available area): the
+  // design size when it fits, else the area itself, never below the minimum
+  // size at which every control is reachable. The constructor applies it to
+  // the primary screen.
+  void FitToScreen(const QRect& available);
+  // The status line as it stands (table, rows shown, page run, damage).
+  QString StatusText() const;
+  // Asks the running command to stop at its next page (Escape, StopLink).
+  void RequestStop();
 
   // --- controls, by design name ---
   QLabel* Label1;
@@ -184,6 +201,12 @@ class TForm1 : public QWidget {
   QLineEdit* Edit14;
   QCheckBox* CheckBox8;
   QLineEdit* Edit11;
+  // Added around the design's controls: the scroll area that holds the
+  // expert options beside the grid (shown with GroupBox1), the status line
+  // under the grid and its "stop" link (shown while a read runs).
+  QScrollArea* ExpertScroll;
+  QLabel* StatusLine;
+  QLabel* StopLink;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -221,6 +244,16 @@ class TForm1 : public QWidget {
   // left unlocated), joined by "; ".
   void ShowDamageReport(const std::vector<std::string>& notes = {});
   QString Msg(int index) const;
+  // form1_status.cpp
+  void BuildStatusLine();
+  void UpdateStatusLine();
+  void ShowBusyStatus();
+  // form1_grid.cpp
+  void BuildGridMenu();
+  // form1_pending.cpp
+  void ConnectPendingCommands();
+  // form1_tooltips.cpp
+  void ApplyExpertTooltips();
 
   AppState& state_;
   Dialogs& dialogs_;
@@ -231,7 +264,18 @@ class TForm1 : public QWidget {
   bool closePending_ = false;
   // The node whose selection is being read (while that command runs).
   QTreeWidgetItem* selectingNode_ = nullptr;
+  // The selected node when the mouse was last pressed in the tree: a click
+  // on it (no new selection) reads its table again.
+  QTreeWidgetItem* selectedBeforePress_ = nullptr;
+  // Since the running command started; the status shows it after a second.
+  QElapsedTimer commandClock_;
+  // The table the status line speaks of (empty before the first read).
+  QString statusTable_;
+  bool stopped_ = false;
 };
+
+// The notice a button of a command not in this window yet gives.
+QString PendingCommandText(const QString& caption);
 
 // Sets the short-date format of the platform to "yyyy-MM-dd". This platform
 // keeps no system-wide short-date setting, so it does nothing and succeeds.

@@ -73,6 +73,7 @@ void TForm1::Button1Click() {
   // may move (DetectVersion); SqlVersion is settled from it.
   state_.versionChoice = CheckedVersion();
   BeginDamageReport();
+  statusTable_.clear();
   const CatalogScanContext context{state_.files, state_.versionChoice, state_.shared, state_.store, state_.columns,
                                    state_.shape, state_.run,          state_.skip,   state_.tables, state_.text,
                                    state_.trace, host(),              nullptr,       &state_.damage};
@@ -90,12 +91,17 @@ void TForm1::Button1Click() {
   if (!result.tables.empty()) ShowRunState(result.tables.back().failedPageIndex >= 0);
   if (result.status != CatalogScanStatus::kComplete) return;
 
-  // A scan run again on the same files lists the objects once, not twice.
-  if (QTreeWidgetItem* top = TreeView1->topLevelItem(0)) {
-    const QSignalBlocker block(TreeView1);
-    qDeleteAll(top->takeChildren());
+  // A scan run again on the same files lists the objects once, not twice;
+  // with "user table only" checked, the tree stays filtered as the box says.
+  if (CheckBox1->isChecked()) {
+    RebuildTableTree();
+  } else {
+    if (QTreeWidgetItem* top = TreeView1->topLevelItem(0)) {
+      const QSignalBlocker block(TreeView1);
+      qDeleteAll(top->takeChildren());
+    }
+    AddTreeChildren(result.treeNames);
   }
-  AddTreeChildren(result.treeNames);
   for (QWidget* w : {Button2, Button3, Button5, Button6, Button7}) w->setEnabled(true);
 }
 

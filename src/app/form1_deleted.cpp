@@ -1,6 +1,7 @@
 // Main window: the deleted-row command "3.1get deleted row" (Button6) and
 // the next grid page of its rows.
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 namespace kelvaro {
 
 void TForm1::Button6Click() {
+  statusTable_ = Label8->text();
   DeletedRowsRequest request;
   request.objectType = ToSystem(Edit3->text());
   request.objectId = StrToInt(ToSystem(Edit4->text()));

@@ -18,6 +18,7 @@ void TForm1::BitBtn1Click() {
   std::optional<QString> path = dialogs_.OpenFile(openDialogTitle_, QString());
   if (!path) return;
   Edit1->setText(*path);
+  statusTable_.clear();
   state_.shared.CatalogMode = true;
   CheckBox1->setChecked(false);
   ReplaceTreeRoot();

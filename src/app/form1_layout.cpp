@@ -1,6 +1,8 @@
 // The controls of the main window and their layout. Captions here are the
 // design captions; FormCreate replaces the ones that come from the message
-// table.
+// table. The window takes the size of the screen it opens on when the design
+// size does not fit; the grid takes the room the other controls leave, and
+// the expert options scroll beside it instead of squeezing it.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,9 +16,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/form1.h"
 #include "app/string_grid.h"
@@ -46,11 +50,38 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, bool readOnly = false, in
   return edit;
 }
 
+// The window's size when the screen has room for it.
+constexpr int kDesignWidth = 1180;
+constexpr int kDesignHeight = 780;
+// Widths of the panes beside the grid.
+constexpr int kTreeWidth = 180;
+constexpr int kExpertWidth = 280;
+// The frame of a window not yet shown (title bar and borders).
+constexpr int kAssumedFrameWidth = 16;
+constexpr int kAssumedFrameHeight = 40;
+
 }  // namespace
+
+void TForm1::FitToScreen(const QRect& available) {
+  // The layout's minimum (it follows the captions the window has now).
+  if (layout() != nullptr) layout()->activate();
+  const QSize minimum = minimumSize().expandedTo(minimumSizeHint());
+  // The frame the platform draws around the window takes room on the screen
+  // too. It is known once the window is on the screen; before that, room is
+  // kept for a title bar and borders of the usual size.
+  QSize frame = frameGeometry().size() - size();
+  if (frame.isEmpty() && !isVisible()) frame = QSize(kAssumedFrameWidth, kAssumedFrameHeight);
+  const QSize room = available.size() - frame;
+  const QSize size = QSize(kDesignWidth, kDesignHeight).boundedTo(room).expandedTo(minimum);
+  resize(size);
+  const int x = available.x() + std::max(0, (room.width() - size.width()) / 2);
+  const int y = available.y() + std::max(0, (room.height() - size.height()) / 2);
+  move(x, y);  // the frame's top left
+}
 
 void TForm1::BuildControls() {
   setObjectName(QStringLiteral("Form1"));
-  resize(1180, 780);
+  resize(kDesignWidth, kDesignHeight);
 
   // Files: primary path, open button, secondary list and its add button.
   Label1 = MakeLabel(this, "Label1", QStringLiteral("Label1"));
@@ -98,12 +129,25 @@ void TForm1::BuildControls() {
   Label4 = MakeLabel(this, "Label4", QStringLiteral("Label4"));
   DamageLabel = MakeLabel(this, "DamageLabel", QString());
   DamageLabel->setStyleSheet(QStringLiteral("color: red;"));
+  // A long damage summary is cut at the window's edge (the status line and
+  // the trace hold it too), not a reason for a wider window.
+  DamageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   // Result grid and the hidden work grid.
   StringGrid1 = Named(new StringGrid(this), "StringGrid1");
   const int widths[] = {64, 103, 114, 92, 136};
   for (int c = 0; c < 5; ++c) StringGrid1->SetColWidth(c, widths[c]);
+  StringGrid1->SetRowCount(2);  // the header and the empty row: no data rows yet
   StringGrid2 = Named(new StringGrid(this), "StringGrid2");
+
+  // The status line under the grid and its stop link.
+  StatusLine = MakeLabel(this, "StatusLine", QString());
+  StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  StopLink = MakeLabel(this, "StopLink", QStringLiteral("<a href=\"stop\">stop</a>"));
+  StopLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+  StopLink->setToolTip(QStringLiteral("End the running read after the page it is reading (Esc); the rows read so far stay"));
+  StopLink->setVisible(false);
 
   // Paging, exports, progress.
   Button4 = MakeButton(this, "Button4", QStringLiteral("Button4"));
@@ -217,15 +261,26 @@ void TForm1::BuildControls() {
   gridColumn->addLayout(objectRow);
   gridColumn->addWidget(StringGrid1, 1);
   gridColumn->addWidget(StringGrid2);
+  auto* statusRow = new QHBoxLayout;
+  statusRow->addWidget(StatusLine, 1);
+  statusRow->addWidget(StopLink);
+  gridColumn->addLayout(statusRow);
+
+  ExpertScroll = Named(new QScrollArea(this), "ExpertScroll");
+  ExpertScroll->setWidget(GroupBox1);
+  ExpertScroll->setWidgetResizable(true);
+  ExpertScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ExpertScroll->setFrameShape(QFrame::NoFrame);
 
   auto* middle = new QSplitter(Qt::Horizontal, this);
   middle->addWidget(TreeView1);
   middle->addWidget(gridPane);
-  middle->addWidget(GroupBox1);
+  middle->addWidget(ExpertScroll);
   middle->setStretchFactor(0, 0);
   middle->setStretchFactor(1, 1);
   middle->setStretchFactor(2, 0);
-  middle->setSizes({220, 640, 320});
+  middle->setCollapsible(1, false);
+  middle->setSizes({kTreeWidth, kDesignWidth - kTreeWidth - kExpertWidth, kExpertWidth});
 
   auto* bottom = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(Button4), static_cast<QWidget*>(Button5),
@@ -241,6 +296,10 @@ void TForm1::BuildControls() {
   window->addLayout(bottom);
 
   StringGrid2->setVisible(false);
+  // The smallest window in which every control is reachable: what the
+  // layout needs, with the grid and the tree at a usable size.
+  TreeView1->setMinimumWidth(120);
+  StringGrid1->setMinimumSize(240, 120);
 }
 
 }  // namespace kelvaro

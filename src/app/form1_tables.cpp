@@ -47,6 +47,7 @@ void TForm1::Button2Click() {
   // however the command ends.
   Button2->setEnabled(false);
   EnableOnExit enable(Button2);
+  statusTable_ = Label8->text();
 
   TableDataRequest request;
   request.objectType = ToSystem(Edit3->text());
@@ -113,6 +114,8 @@ void TForm1::Button4Click() {
   if (state_.shared.CommandContext != CommandKind::kTableData) deletedParser = DeletedRowsContinuation(keep);
   const NextRowsResult result = NextRowsPage(key, TableContext(), deletedParser);
   ShowDamageReport();
+  StringGrid1->FlushRows();
+  StringGrid1->scrollToTop();  // the new page from its first row
   Edit2->setText(QString::number(resultGrid_->DataRowCount()));
   if (result.failedPageIndex < 0) Button4->setEnabled(result.morePages);
 }

@@ -1,13 +1,13 @@
 // Main window: the table tree: filling, the user-table filter, selection.
 
 #include <QCheckBox>
+#include <QCollator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
-#include <cstring>
 
 #include "app/app_state.h"
 #include "app/form1.h"
@@ -46,6 +46,7 @@ void TForm1::AddTreeChildren(const std::vector<std::string>& names) {
   children.reserve(qsizetype(names.size()));
   for (const std::string& name : names) {
     auto* child = new QTreeWidgetItem(QStringList{FromSystem(name)});
+    child->setToolTip(0, child->text(0));  // a long name is cut in a narrow tree
     child->setData(0, kNameBytesRole, QByteArray(name.data(), qsizetype(name.size())));
     children.append(child);
   }
@@ -62,17 +63,29 @@ void TForm1::RebuildTableTree() {
   QTreeWidgetItem* first = TreeView1->topLevelItem(0);
   if (first != nullptr && first->childCount() > 0) delete TreeView1->takeTopLevelItem(0);
   TreeView1->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("sysobjects")}));
-  // 2.-4. The objects (user tables only when checked), sorted by name with the
-  // locale's collation, case-sensitive; equal names keep catalog order.
+  // 2.-4. The objects (user tables only when checked), sorted by name as a
+  // reader expects: the locale's collation, case-insensitive ("authors"
+  // before "Menus"); names equal but for case keep catalog order.
   std::vector<std::string> names;
   const bool userOnly = CheckBox1->isChecked();
   for (const ObjectRow& object : state_.store.ObjectRows) {
     if (userOnly && TrimControl(object.xtype) != "U") continue;
     names.push_back(object.name);
   }
-  std::stable_sort(names.begin(), names.end(),
-                   [](const std::string& a, const std::string& b) { return std::strcoll(a.c_str(), b.c_str()) < 0; });
-  AddTreeChildren(names);
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setNumericMode(true);
+  std::vector<QString> shown;
+  shown.reserve(names.size());
+  for (const std::string& name : names) shown.push_back(FromSystem(name));
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return collator.compare(shown[a], shown[b]) < 0; });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (size_t i : order) sorted.push_back(std::move(names[i]));
+  AddTreeChildren(sorted);
   // The roots are all "sysobjects": sorting them changes nothing.
 }
 

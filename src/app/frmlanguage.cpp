@@ -68,6 +68,9 @@ void Tfrmlanguage::BuildControls() {
   Memo2->setObjectName(QStringLiteral("Memo2"));
   SetFont(Memo2, 13, QColor(0, 0, 128));
   Memo2->setVisible(false);
+  // The descriptions are to be read, not edited.
+  Memo1->setReadOnly(true);
+  Memo2->setReadOnly(true);
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(RadioButton1, 0, 0);

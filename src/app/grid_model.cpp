@@ -99,6 +99,7 @@ void GridModel::SetRowCount(int rows) {
     rows_.resize(dataRows);  // shown at the next flush
     return;
   }
+  storedNullTexts_.clear();
   beginResetModel();
   rows_.resize(dataRows);
   shownRows_ = static_cast<int>(rows_.size());
@@ -106,9 +107,35 @@ void GridModel::SetRowCount(int rows) {
   endResetModel();
 }
 
+void GridModel::ForgetMarks() {
+  numberColumns_.clear();
+  storedNullTexts_.clear();
+}
+
+void GridModel::SetNumberColumn(int col, bool isNumber) {
+  if (col < 0) return;
+  if (size_t(col) >= numberColumns_.size()) numberColumns_.resize(size_t(col) + 1, false);
+  numberColumns_[size_t(col)] = isNumber;
+}
+
+bool GridModel::IsNumberColumn(int col) const {
+  return col >= 0 && size_t(col) < numberColumns_.size() && numberColumns_[size_t(col)];
+}
+
+void GridModel::MarkStoredNullText(int col, int row) {
+  storedNullTexts_.push_back((int64_t(row) << 32) | uint32_t(col));
+}
+
+bool GridModel::IsNullCell(int col, int row) const {
+  if (Cell(col, row) != "<NULL>") return false;
+  const int64_t key = (int64_t(row) << 32) | uint32_t(col);
+  return std::find(storedNullTexts_.begin(), storedNullTexts_.end(), key) == storedNullTexts_.end();
+}
+
 void GridModel::SetColCount(int cols) {
   cols = std::max(cols, 1);
   if (cols == colCount_) return;
+  ForgetMarks();
   beginResetModel();
   colCount_ = cols;
   header_.Truncate(size_t(cols));
@@ -141,6 +168,7 @@ void GridModel::SetCell(int col, int row, std::string_view text) {
 }
 
 void GridModel::ClearCells() {
+  ForgetMarks();
   beginResetModel();
   header_.Clear();
   for (PackedRow& row : rows_) row.Clear();
@@ -186,8 +214,23 @@ QString Display(std::string_view text) { return FromSystem(text); }
 }  // namespace
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) return QVariant();
-  return Display(Cell(index.column() + 1, index.row() + 1));
+  if (!index.isValid()) return QVariant();
+  const int col = index.column() + 1;
+  const int row = index.row() + 1;
+  switch (role) {
+    case Qt::DisplayRole:
+      return Display(Cell(col, row));
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(Qt::Alignment((IsNumberColumn(col) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    case Qt::ToolTipRole: {
+      const QString text = Display(Cell(col, row));
+      return text.size() > kTooltipChars ? QVariant(text) : QVariant();
+    }
+    case kNullRole:
+      return IsNullCell(col, row);
+    default:
+      return QVariant();
+  }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -19,6 +19,12 @@
 // last flush. The window flushes at every message pump of a long command and
 // when the command ends. Every other structural change (shrinking, column
 // count, ClearCells) flushes first and resets the view.
+//
+// How the view shows a cell: columns marked as numbers are right-aligned; a
+// cell reading "<NULL>" is a NULL and drawn dimmed, unless it was marked as
+// holding that text as its stored value (MarkStoredNullText); a cell's
+// tooltip is its full text when it is longer than the width a column is
+// fitted to. None of this changes the texts: copies read them as they are.
 
 #include <QAbstractTableModel>
 #include <cstdint>
@@ -51,6 +57,9 @@ class PackedRow {
 
 class GridModel final : public QAbstractTableModel {
  public:
+  // data() of this role: true for a NULL cell (see IsNullCell).
+  static constexpr int kNullRole = Qt::UserRole + 1;
+
   explicit GridModel(QObject* parent = nullptr);
 
   int RowCount() const { return static_cast<int>(rows_.size()) + 1; }
@@ -75,6 +84,17 @@ class GridModel final : public QAbstractTableModel {
   // Announces the rows appended since the last flush to the view.
   void FlushRows();
 
+  // Grid column `col` holds numbers (drawn right-aligned); all columns are
+  // text again after ClearCells or a new column count.
+  void SetNumberColumn(int col, bool isNumber);
+  bool IsNumberColumn(int col) const;
+  // Cell (col, row) reads "<NULL>" because that is its stored text.
+  void MarkStoredNullText(int col, int row);
+  // The cell is a NULL (its text "<NULL>", not marked as stored text).
+  bool IsNullCell(int col, int row) const;
+  // Cells whose text is longer than this many characters get a tooltip.
+  static constexpr int kTooltipChars = 40;
+
   // QAbstractTableModel
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -87,6 +107,10 @@ class GridModel final : public QAbstractTableModel {
   PackedRow& RowAt(int row) { return row == 0 ? header_ : rows_[size_t(row - 1)]; }
   const PackedRow& RowAt(int row) const { return row == 0 ? header_ : rows_[size_t(row - 1)]; }
 
+  void ForgetMarks();
+
+  std::vector<bool> numberColumns_;  // by grid column
+  std::vector<int64_t> storedNullTexts_;  // (row << 32 | col), rare, unsorted
   PackedRow header_;             // row 0, from column 0 on (cell 0: the corner)
   std::vector<PackedRow> rows_;  // rows 1 .. RowCount - 1
   int colCount_ = 1;

@@ -6,7 +6,8 @@
 // ShowMessage as a plain box, ShowPrompt captioned with message 34 "Prompt",
 // AskYesNo as the dialogs' YES/NO question.
 // `beforePump`, when set, runs before every pump (the window shows the grid
-// rows appended since the last one).
+// rows appended since the last one). RequestStop makes StopRequested true
+// until ClearStop (the window clears it when a command starts).
 
 #include <functional>
 
@@ -29,6 +30,9 @@ class QtHost final : public Host {
   void ShowMessage(const std::string& text) override;
   void ShowPrompt(const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
+  bool StopRequested() override { return stop_; }
+  void RequestStop() { stop_ = true; }
+  void ClearStop() { stop_ = false; }
 
   std::function<void()> beforePump;
 
@@ -36,6 +40,7 @@ class QtHost final : public Host {
   QProgressBar* gauge_;
   Dialogs& dialogs_;
   const MessageTables& tables_;
+  bool stop_ = false;
 };
 
 }  // namespace kelvaro

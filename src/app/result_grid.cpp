@@ -4,10 +4,33 @@
 
 namespace kelvaro {
 
+bool IsNumberType(int32_t xtype) {
+  switch (xtype) {
+    case 48:   // tinyint
+    case 52:   // smallint
+    case 56:   // int
+    case 127:  // bigint
+    case 59:   // real
+    case 62:   // float
+    case 60:   // money
+    case 122:  // smallmoney
+    case 106:  // decimal
+    case 108:  // numeric
+      return true;
+    default:
+      return false;
+  }
+}
+
 void ResultGrid::ResetResultGrid(const ColumnDescriptors& columns) {
   grid_.ClearCells();
   grid_.SetColCount(static_cast<int>(columns.size()) + 1);
-  for (size_t c = 0; c < columns.size(); ++c) grid_.SetCellText(static_cast<int>(c) + 1, 0, columns[c].name);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    grid_.SetCellText(static_cast<int>(c) + 1, 0, columns[c].name);
+    grid_.gridModel().SetNumberColumn(static_cast<int>(c) + 1, IsNumberType(columns[c].xtype));
+  }
+  grid_.ClearSort();
+  grid_.FitColumnsOnNextRows();
   grid_.SetGridRowNumber(1);
   grid_.SetRowCount(2);
 }
@@ -25,5 +48,9 @@ void ResultGrid::StoreCatalogRow(int32_t objectId, const ColumnDescriptors& colu
 }
 
 void ResultGrid::AppendGridRow(const ColumnDescriptors&, const RowValues& values) { grid_.AppendGridRow(values); }
+
+void ResultGrid::NoteStoredNullText(size_t column) {
+  grid_.gridModel().MarkStoredNullText(static_cast<int>(column) + 1, grid_.GridRowNumber());
+}
 
 }  // namespace kelvaro

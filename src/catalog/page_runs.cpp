@@ -110,6 +110,7 @@ void BeginPageRun(PageRunState& state, std::vector<int32_t> pages, const PageRun
   state.pagesParsed = 0;
   state.failedPageIndex = -1;
   state.stoppedAtLimit = false;
+  state.stoppedByUser = false;
   state.NextPageIndex = 0;
   if (options.startFromPageOn) {
     const int32_t start = StrToInt(options.startFromPage);
@@ -124,6 +125,7 @@ void ContinuePageRun(PageRunState& state, const PageRunLoop& loop, const Message
   state.gridRows = 0;
   state.failedPageIndex = -1;
   state.stoppedAtLimit = false;
+  state.stoppedByUser = false;
   const int64_t count = static_cast<int64_t>(state.PageList.size());
   ProgressThrottle throttle;
   for (int64_t i = state.NextPageIndex < 0 ? 0 : state.NextPageIndex; i < count; ++i) {
@@ -147,6 +149,16 @@ void ContinuePageRun(PageRunState& state, const PageRunLoop& loop, const Message
     if (throttle.Due() || i + 1 == count) {
       host.SetProgress(ProgressPercent(i + 1, count));
       host.PumpMessages();
+      // A stop asked for during the pump ends the run here, as the row
+      // limit does: the rows so far stay and the next page is where a
+      // continuation would start.
+      if (host.StopRequested() && i + 1 < count) {
+        state.NextPageIndex = static_cast<int32_t>(i + 1);
+        state.MorePages = true;
+        state.RowCount = rows;
+        state.stoppedByUser = true;
+        return;
+      }
     }
   }
   // Every page is parsed: the next one not yet parsed lies past the list, so

@@ -81,6 +81,7 @@ struct PageRunState {
   int64_t gridRows = 0;           // rows the last run handed to AppendGridRow (RunObjectPages and kin)
   int32_t failedPageIndex = -1;   // index into PageList of the page that could not be read, or -1
   bool stoppedAtLimit = false;    // the run stopped at the row limit
+  bool stoppedByUser = false;     // the host asked for a stop (after a message pump)
 };
 
 // True when a data page belongs to allocation unit (objectPart, indexPart)

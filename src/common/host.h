@@ -14,6 +14,9 @@
 //  - ShowPrompt(text): a message box captioned with message 34 ("Prompt").
 //  - AskYesNo(caption, text): a YES/NO question; true for YES. A host that
 //    cannot ask answers YES.
+//  - StopRequested(): true once the user asked the running command to stop
+//    (read after each message pump); a page run then ends after the page it
+//    has just parsed, keeping the rows read so far. False by default.
 //  All texts are in the system code page.
 
 #include <chrono>
@@ -33,6 +36,7 @@ class Host {
     (void)text;
     return true;
   }
+  virtual bool StopRequested() { return false; }
 };
 
 // A host that ignores everything; for tests and batch use.

@@ -135,6 +135,7 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
             break;
           case ColumnBytes::kStored:
             DecodeColumnValue(column, located.n, located.complex, located.bytes, text, cell);
+            if (cell == kNullText && route == RowRoute::kGrid) sink.NoteStoredNullText(i);
             break;
         }
       }

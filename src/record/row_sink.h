@@ -6,7 +6,10 @@
 // while the catalog mode is on, every other row to AppendGridRow. `values`
 // holds one text per column descriptor, in descriptor order ("<NULL>" for a
 // NULL or absent column); it is reused for the next record, so a receiver
-// that keeps a row must copy it.
+// that keeps a row must copy it. A column whose stored value itself reads
+// "<NULL>" (a text holding those six characters) is named to
+// NoteStoredNullText before the row is handed on, so a receiver that shows
+// NULLs apart can tell the two; most receivers ignore it.
 
 #include <cstdint>
 #include <stdexcept>
@@ -32,6 +35,7 @@ class RowSink {
   virtual ~RowSink() = default;
   virtual void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) = 0;
   virtual void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) = 0;
+  virtual void NoteStoredNullText(size_t column) { (void)column; }
 };
 
 }  // namespace kelvaro

@@ -116,7 +116,7 @@ TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& o
     totals.pagesParsed += state.pagesParsed;
     rows += state.gridRows;
     if (state.failedPageIndex >= 0) ++totals.failedPages;
-    if (state.stoppedAtLimit) break;
+    if (state.stoppedAtLimit || state.stoppedByUser) break;
   }
   totals.rows = rows;
   return totals;

@@ -40,6 +40,8 @@ TEST(Launcher, StartsInEnglishWithoutLocalFile) {
   EXPECT_EQ(launcher.Button2->text(), "translate into my language");
   EXPECT_FALSE(launcher.Button3->isVisible());
   EXPECT_FALSE(launcher.Memo2->isVisible());
+  EXPECT_TRUE(launcher.Memo1->isReadOnly());
+  EXPECT_TRUE(launcher.Memo2->isReadOnly());
   EXPECT_EQ(launcher.Memo1->toPlainText(),
             "use for:\n1.Get data from damaged MDF File or fragment of mdf file\n"
             "2.Get droped table and data from mdf file\n3.Get deleted rows  from mdf file");

@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, AccessCodeRevealsExpertOptions) {
   EXPECT_EQ(form->AccessCodeBuffer(), "kit7359");
   QTest::keyClicks(form->Edit2, "kit7358");  // the code after other keys of the same focus period
   EXPECT_FALSE(form->GroupBox1->isVisible());
-  EXPECT_EQ(form->Edit2->text(), "");  // the box stays read-only
+  EXPECT_EQ(form->Edit2->text(), "0");  // the box stays read-only: still the row count
 
   form->Edit1->setFocus(Qt::TabFocusReason);  // leave and come back: a fresh buffer
   form->Edit2->setFocus(Qt::TabFocusReason);

@@ -13,8 +13,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
-#include <clocale>
 
+#include "app/grid_csv.h"
+#include "app/grid_model.h"
+#include "app/grid_sort.h"
 #include "app/result_grid.h"
 #include "app/string_grid.h"
 #include "support/window_test_support.h"
@@ -148,6 +150,72 @@ TEST(ResultGridTest, SelectionCopiesAsTabSeparatedText) {
   EXPECT_EQ(grid.SelectionText(), "");
 }
 
+// A grid of a number column and a text column, as a read leaves it: rows in
+// read order, a NULL in each column, and a text that reads "<NULL>" stored
+// as such.
+TEST(ResultGridTest, HeaderClicksCycleTheSortAndNullsStandApart) {
+  StringGrid grid;
+  CatalogStore store;
+  SharedValues shared;
+  ResultGrid sink(grid, store, shared);
+  ColumnDescriptors columns = Columns({"amount", "name"});
+  columns[0].xtype = 60;   // money
+  columns[1].xtype = 231;  // nvarchar
+  sink.ResetResultGrid(columns);
+  sink.AppendGridRow(columns, {"10.5", "beta"});
+  sink.NoteStoredNullText(1);  // told before the row comes
+  sink.AppendGridRow(columns, {"9", "<NULL>"});
+  sink.AppendGridRow(columns, {"<NULL>", "<NULL>"});
+  sink.AppendGridRow(columns, {"100", "Alpha"});
+  grid.FlushRows();
+  grid.show();
+  GridModel& model = grid.gridModel();
+  EXPECT_TRUE(model.IsNumberColumn(1));
+  EXPECT_FALSE(model.IsNumberColumn(2));
+  EXPECT_FALSE(model.IsNullCell(2, 2)) << "the stored text";
+  EXPECT_TRUE(model.IsNullCell(2, 3));
+  EXPECT_TRUE(model.IsNullCell(1, 3));
+
+  auto order = [&](int col) {
+    std::vector<QString> cells;
+    for (int r = 0; r < grid.model()->rowCount(); ++r) cells.push_back(grid.Cell(col, grid.GridRowOf(r)));
+    return cells;
+  };
+  QHeaderView* header = grid.horizontalHeader();
+  Q_EMIT header->sectionClicked(0);  // as numbers, the NULL first
+  EXPECT_EQ(order(1), (std::vector<QString>{"<NULL>", "9", "10.5", "100"}));
+  Q_EMIT header->sectionClicked(0);
+  EXPECT_EQ(order(1), (std::vector<QString>{"100", "10.5", "9", "<NULL>"}));
+  Q_EMIT header->sectionClicked(0);  // the read order, trailing row included
+  EXPECT_EQ(order(1), (std::vector<QString>{"10.5", "9", "<NULL>", "100", ""}));
+  Q_EMIT header->sectionClicked(1);  // texts without regard to case; the NULL before the text "<NULL>"
+  EXPECT_EQ(order(0), (std::vector<QString>{"3", "2", "4", "1"}));
+
+  // Rows appended while sorted take their place.
+  sink.AppendGridRow(columns, {"1", "aardvark"});
+  grid.FlushRows();
+  EXPECT_EQ(order(2), (std::vector<QString>{"<NULL>", "<NULL>", "aardvark", "Alpha", "beta"}));
+  // A new table: read order, no marks.
+  sink.ResetResultGrid(columns);
+  EXPECT_EQ(grid.sortModel().sortColumn(), -1);
+  EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+TEST(GridCsvTest, FieldsAreQuotedOnlyWhereNeeded) {
+  const struct {
+    const char* value;
+    const char* field;
+  } cases[] = {
+      {"plain", "plain"},       {"", ""},
+      {"<NULL>", "<NULL>"},     {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"line\r\nbreak", "\"line\r\nbreak\""},
+      {"lf\nonly", "\"lf\nonly\""}, {"tab\tkept", "tab\tkept"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvField(QString::fromUtf8(c.value)), QString::fromUtf8(c.field)) << c.value;
+  EXPECT_EQ(CsvText({{"a", "b,c"}, {"1", ""}}), "a,\"b,c\"\r\n1,\r\n");
+  EXPECT_EQ(TabText({{"a", "b"}, {"1", "2"}}), "a\tb\n1\t2\n");
+}
+
 // A catalog as a 2000 scan leaves it, without files.
 void FillCatalog(AppState& state) {
   const char* objects[][2] = {{"sysobjects", "S "}, {"zeta", "U "}, {"Alpha", "U "}, {"v_all", "V "},
@@ -170,10 +238,7 @@ std::vector<QString> Children(const QTreeWidgetItem* top) {
 }
 
 TEST_F(MainWindowTest, UserTableFilterSortsAndRestores) {
-  const char* saved = std::setlocale(LC_COLLATE, nullptr);
-  const std::string before = saved != nullptr ? saved : "C";
-  std::setlocale(LC_COLLATE, "C");  // byte order: capitals first, case matters
-  FillCatalog(state);
+  FillCatalog(state);  // names sorted without regard to case
 
   // No catalog listed yet: the childless root stays, a new one comes first.
   form->CheckBox1->click();
@@ -187,7 +252,6 @@ TEST_F(MainWindowTest, UserTableFilterSortsAndRestores) {
   ASSERT_EQ(form->TreeView1->topLevelItemCount(), 2);
   EXPECT_EQ(Children(form->TreeView1->topLevelItem(0)),
             (std::vector<QString>{"Alpha", "Alpha", "beta", "sysobjects", "v_all", "zeta"}));
-  std::setlocale(LC_COLLATE, before.c_str());
 }
 
 TEST_F(MainWindowTest, SelectingANodeShowsTheLastEntryOfItsName) {

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QGroupBox>
 #include <QTest>
 #include <QTimer>
@@ -194,9 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TableFlowsTest, UserTableOnlyFiltersAndSorts) {
   KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
   OpenAndScan(path);
+  // Sorted as a reader expects: without regard to case (these names are ASCII).
   auto sorted = [](std::vector<std::string> names) {
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return std::strcoll(a.c_str(), b.c_str()) < 0; });
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+      return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    });
     return names;
   };
   std::vector<std::string> userTables;
@@ -353,6 +356,13 @@ TEST_F(GrownCopyTest, SkippedRecordsAreShownBesideTheRowCountAndTraced) {
   EXPECT_EQ(state.damage.entries()[0].page, damagedPage_);
   EXPECT_EQ(state.damage.entries()[0].slot, 4);
   EXPECT_NE(TraceText(state).find(summary), std::string::npos);
+  // The status line under the grid says it too, with the table and the page run.
+  const QString status = form->StatusText();
+  EXPECT_TRUE(status.contains(QString::fromStdString(summary))) << status.toStdString();
+  EXPECT_TRUE(status.startsWith(QStringLiteral("Customers"))) << status.toStdString();
+  EXPECT_TRUE(status.contains(QStringLiteral("90 rows shown"))) << status.toStdString();
+  const QString pages = QString::fromStdString(state.run.PageTotalText).remove(QStringLiteral("共计"));
+  EXPECT_TRUE(status.contains(QStringLiteral("pages 1–%1 of %1").arg(pages))) << status.toStdString();
   SaveScreenshot(form.get(), "flow_damage_summary");
 
   // The next read starts a new report: an undamaged table clears it.
@@ -377,8 +387,12 @@ TEST_F(GrownCopyTest, NextRowsPagesThroughMoreThan5000Rows) {
   EXPECT_EQ(form->StringGrid1->model()->rowCount(), int(first.size()) + 1);
   SaveScreenshot(form.get(), "flow_next_rows_first_page");
 
-  // "4 next 5000rows": the rest, numbered from 1 again; then nothing is left.
+  // "4 next 5000rows": the rest, numbered from 1 again, shown from the top;
+  // then nothing is left.
+  form->StringGrid1->scrollToBottom();
+  ASSERT_GT(form->StringGrid1->verticalScrollBar()->value(), 0);
   form->Button4->click();
+  EXPECT_EQ(form->StringGrid1->verticalScrollBar()->value(), 0);
   std::vector<RowValues> second = GridRows(*form->StringGrid1);
   EXPECT_EQ(first.size() + second.size(), all.size());
   EXPECT_EQ(form->Edit2->text().toStdString(), std::to_string(second.size()));
@@ -478,6 +492,60 @@ TEST_F(GrownCopyTest, WindowStaysResponsiveAndGuardedWhileReading) {
   EXPECT_TRUE(form->TreeView1->currentItem() == Node("Order Details"))
       << "the ignored selection does not stay highlighted";
   SaveScreenshot(form.get(), "flow_selection_ignored_during_read");
+}
+
+TEST_F(GrownCopyTest, EscapeStopsTheReadAtTheNextPageAndKeepsTheRows) {
+  OpenAndScan(copy_);
+  const std::vector<RowValues> all = CoreRows(state, FindObjectByName(state.store, SqlVersion::k2008, "Order Details")->id);
+  // Escape while the first page's rows are shown (the first message pump).
+  QTimer::singleShot(0, form.get(), [&] { QTest::keyClick(form.get(), Qt::Key_Escape); });
+  Select("Order Details");
+  std::vector<RowValues> first = GridRows(*form->StringGrid1);
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), 5000u) << "stopped before the row limit";
+  EXPECT_EQ(form->Edit2->text().toStdString(), std::to_string(first.size()));
+  EXPECT_TRUE(form->Button4->isEnabled()) << "the rest can still be read";
+  EXPECT_TRUE(form->StatusText().contains(QStringLiteral("stopped by the user"))) << form->StatusText().toStdString();
+  EXPECT_FALSE(form->StopLink->isVisible());
+  SaveScreenshot(form.get(), "flow_read_stopped");
+
+  // "4 next 5000rows" goes on from the next page.
+  form->Button4->click();
+  const std::vector<RowValues> second = GridRows(*form->StringGrid1);
+  ASSERT_LE(first.size() + second.size(), all.size());
+  first.insert(first.end(), second.begin(), second.end());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
+  EXPECT_FALSE(form->StatusText().contains(QStringLiteral("stopped"))) << "a new command, a new status";
+
+  // The stop link does the same as Escape; with no read running, neither does anything.
+  QTimer::singleShot(0, form.get(), [&] { Q_EMIT form->StopLink->linkActivated(QStringLiteral("stop")); });
+  Select("Customers");
+  EXPECT_TRUE(form->StatusText().contains(QStringLiteral("stopped by the user"))) << form->StatusText().toStdString();
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  Select("Shippers");
+  EXPECT_EQ(form->Edit2->text(), "3");
+}
+
+TEST_F(GrownCopyTest, ReadOfMoreThanASecondShowsTimeAndRowsSoFar) {
+  OpenAndScan(copy_);
+  QString during;
+  bool linkShown = false;
+  // The first pump of the read takes more than a second; what the status
+  // line shows at the pump after it is recorded.
+  QTimer::singleShot(0, form.get(), [&] {
+    QTest::qSleep(1100);
+    QTimer::singleShot(0, form.get(), [&] {
+      during = form->StatusLine->text();
+      linkShown = form->StopLink->isVisible();
+    });
+  });
+  Select("Order Details");
+  EXPECT_TRUE(during.startsWith(QStringLiteral("reading Order Details…"))) << during.toStdString();
+  EXPECT_TRUE(during.contains(QStringLiteral(" s, "))) << during.toStdString();
+  EXPECT_TRUE(during.contains(QStringLiteral("rows so far"))) << during.toStdString();
+  EXPECT_TRUE(linkShown);
+  EXPECT_FALSE(form->StopLink->isVisible()) << "gone when the read ends";
+  EXPECT_TRUE(form->StatusText().startsWith(QStringLiteral("Order Details"))) << form->StatusText().toStdString();
 }
 
 TEST_F(TableFlowsTest, TableScriptFileFromButton5) {

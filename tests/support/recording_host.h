@@ -1,7 +1,8 @@
 #pragma once
 // RecordingHost: a Host that keeps every message, prompt and question it is
 // shown, in order (each list on its own and both together in `shown`), every progress
-// value and the last one; nothing is pumped.
+// value and the last one; nothing is pumped. StopRequested answers
+// `stopRequested`.
 
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ class RecordingHost final : public Host {
     questions.push_back(caption + "|" + text);
     return yesNoAnswer;
   }
+  bool StopRequested() override { return stopRequested; }
   // Forgets everything recorded so far.
   void Clear() {
     messages.clear();
@@ -46,6 +48,7 @@ class RecordingHost final : public Host {
   int progress = -1;
   std::vector<std::string> questions;  // "caption|text" of each YES/NO question
   bool yesNoAnswer = true;
+  bool stopRequested = false;
 };
 
 }  // namespace kelvaro::testing
