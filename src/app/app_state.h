@@ -5,9 +5,11 @@
 // command gate. There is exactly one per run; nothing here is
 // global. The main window's close releases the catalog records and the files.
 
+#include <memory>
 #include <string>
 
 #include "app/command_gate.h"
+#include "export/target_database.h"
 #include "recovery/program_state.h"
 
 namespace kelvaro {
@@ -27,6 +29,9 @@ void ReadAppSettings(AppSettings& settings);
 struct AppState : ProgramState {
   AppSettings settings;
   CommandGate commands;
+  // The export's target database, opened by the connection dialog and kept
+  // open for the rest of the run.
+  std::unique_ptr<TargetDatabase> target;
 };
 
 }  // namespace kelvaro

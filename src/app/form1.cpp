@@ -38,6 +38,9 @@ TForm1::TForm1(AppState& state, Dialogs& dialogs)
     : QWidget(nullptr), state_(state), dialogs_(dialogs), openDialogTitle_(QStringLiteral("请选择一个MDF文件")) {
   BuildControls();
   ApplyExpertTooltips();
+  // The design texts of the export's filter boxes: column 1, threshold 0 (no filter).
+  Edit12->setText(QStringLiteral("1"));
+  Edit13->setText(QStringLiteral("0"));
   host_ = std::make_unique<QtHost>(Gauge, dialogs_, state_.tables);
   host_->beforePump = [this] {
     StringGrid1->FlushRows();
@@ -125,6 +128,7 @@ void TForm1::ConnectHandlers() {
   command(Button6, &TForm1::Button6Click);
   command(Button9, &TForm1::Button9Click);
   command(Button5, &TForm1::Button5Click);
+  command(Button3, &TForm1::Button3Click);
   // Grid cell (c + 1, r + 1) is model index (r, c): the fixed row and column
   // are the view's headers.
   connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {

@@ -58,6 +58,7 @@ class Host;
 class QtHost;
 class ResultGrid;
 class StringGrid;
+class Tfrmdbconnect;
 class Tfrmgetlobdata;
 struct TableReadContext;
 
@@ -100,6 +101,13 @@ class TForm1 : public QWidget {
   void Button6Click();   // LoadDeletedRows: "3.1get deleted row" (form1_deleted.cpp)
   void Button9Click();   // BrowsePartition: the partition chosen in ComboBox1
   void Button5Click();   // "5 export table script" (file, or the request of the data export)
+  void Button3Click();   // "6 export data" (form1_export.cpp)
+  // The export's target: true when it is open, after the connection dialog
+  // (Tfrmdbconnect) when it was not.
+  bool EnsureTargetConnected();
+  // Runs in place of showing the connection dialog modally, when set
+  // (window tests drive the dialog through it).
+  std::function<void(Tfrmdbconnect&)> dbConnectShown;
   void CheckBox1Click(); // RebuildTableTree
   // Selection of a node of TreeView1 (the table tree): SelectTableNode.
   void TreeView1Change(QTreeWidgetItem* node) { SelectTableNode(node); }

@@ -14,7 +14,6 @@ namespace {
 constexpr QPushButton* TForm1::*kPendingButtons[] = {
     &TForm1::Button7,   // "3.2get droped table"
     &TForm1::Button8,   // "advance recover"
-    &TForm1::Button3,   // "6 export data"
     &TForm1::Button11,  // "import all"
     &TForm1::Button13,  // "impobidinfo"
     &TForm1::Button14,  // "导备份库"

@@ -23,5 +23,7 @@ void AddLobCommand(CLI::App& app, CliContext& context);
 void AddDeletedCommand(CLI::App& app, CliContext& context);
 // script: the CREATE TABLE statement of one table on stdout.
 void AddScriptCommand(CLI::App& app, CliContext& context);
+// export: the rows of a table, or of every user table, into a target.
+void AddExportCommand(CLI::App& app, CliContext& context);
 
 }  // namespace kelvaro::cli

@@ -47,6 +47,11 @@ struct SharedValues {
   CommandKind CommandContext = CommandKind::kNone;
   GridContent RecoveryMode = GridContent::kTableData;
   bool ExportRunning = false;
+  // Import-all runs the export table after table: no questions, the
+  // database target, no success box.
+  bool ImportAllActive = false;
+  // The connection dialog opened the export's target database.
+  bool TargetConnected = false;
   bool KeepColumnDescriptors = false;
   std::string TableScriptText;
   // Object id (2000) or allocation-unit id (2005, 2008) of the table last read.

@@ -1,0 +1,207 @@
+// kelvaro-cli export (--table NAME | --all) [--deleted]
+//                    (--sqlite FILE | --script FILE | --odbc "CONNECTION")
+//                    [--version V] PRIMARY [SECONDARY...] [--skip-free-pages] [--skip-bad-pages]
+//
+// The data export of the window without its questions (the import-all
+// answers): every row of one table, or of every user table (--all), or with
+// --deleted the rows deleted from them that still lie in their pages (the
+// search mode chosen as `kelvaro-cli deleted` chooses it), into a
+// SQLite file, an INSERT script file, or a database over ODBC. The target is
+// opened before the catalog scan, so a file that cannot be written or a
+// connection that fails ends the run at once (exit status 1, the driver's
+// words without the password). A table already in the target is not
+// dropped: its rows are appended. Large values are fetched and exported
+// whole. One progress line per table goes to stderr ("export: Orders: 830
+// rows"), with the rows the target rejected; the damage summary follows at
+// the end. Rejected rows, unreadable pages and a table not in the catalog
+// give exit status 1.
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "cli/catalog_options.h"
+#include "cli/commands.h"
+#include "cli/expert_options.h"
+#include "cli/table_lookup.h"
+#include "common/number_forms.h"
+#include "export/data_export.h"
+#include "export/script_file.h"
+#include "recovery/deleted_rows.h"
+#include "recovery/lob_fetch.h"
+#include "recovery/whole_table_read.h"
+#include "target/target_open.h"
+
+namespace kelvaro::cli {
+
+namespace {
+
+struct ExportOptions {
+  MountOptions mount;
+  std::string table;
+  bool all = false;
+  bool deleted = false;
+  std::string sqlite;
+  std::string script;
+  std::string odbc;
+};
+
+// The target of the run: a database or the script file.
+struct ExportTarget {
+  std::unique_ptr<TargetDatabase> database;
+  ScriptFile script;
+};
+
+bool OpenTarget(const ExportOptions& options, ExportTarget& target) {
+  std::string error;
+  if (!options.script.empty()) {
+    if (!target.script.Open(options.script, &error)) {
+      std::fprintf(stderr, "export: the script file cannot be written: %s\n", error.c_str());
+      return false;
+    }
+    return true;
+  }
+  if (!options.sqlite.empty()) {
+    target.database = OpenSqliteTarget(options.sqlite, &error);
+    if (target.database == nullptr) {
+      std::fprintf(stderr, "export: the SQLite file %s cannot be written: %s\n", options.sqlite.c_str(),
+                   error.c_str());
+      return false;
+    }
+    return true;
+  }
+  target.database = OpenOdbcTarget(options.odbc, &error);
+  if (target.database == nullptr) {
+    std::fprintf(stderr, "export: connection failure: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The tables of the run: the one named, or every user table in catalog order.
+std::vector<FoundTable> TablesOf(const ExportOptions& options, CliContext& context) {
+  std::vector<FoundTable> tables;
+  if (!options.all) {
+    std::optional<FoundTable> found = FindTable(context.store, context.shared.SqlVersion, options.table, {});
+    if (found.has_value()) tables.push_back(*found);
+    return tables;
+  }
+  std::set<int32_t> seen;
+  for (const ObjectRow& o : context.store.ObjectRows) {
+    if (TrimControl(o.xtype) != "U" || !seen.insert(o.id).second) continue;
+    tables.push_back(FoundTable{o.id, o.xtype, o.name});
+  }
+  return tables;
+}
+
+// Exports one table; false when something of it went wrong.
+bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTarget& target,
+                 CliContext& context) {
+  TableReadPlanRequest request;
+  request.objectId = table.id;
+  request.objectType = table.type;
+  const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
+  if (!ReportPlanFailure(plan, table, context)) return false;
+  WriteColumnNotes(context, table, plan.columns);
+
+  LobFetchContext fetch{context.files, context.shared, &context.trace, &context.damage};
+  const DataExportContext exportContext{context.text, context.trace, context.tables, &fetch};
+  DataExportOptions exportOptions;
+  exportOptions.tableName = table.name;
+  std::optional<DataExport> exporter;
+  if (target.database != nullptr) {
+    exporter.emplace(*target.database, plan.columns, exportOptions, exportContext);
+  } else {
+    exporter.emplace(target.script, plan.columns, exportOptions, exportContext);
+  }
+  exporter->Start();
+  ExportRowSink sink(*exporter);
+  const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
+                              context.text,  context.tables, context.host, &context.damage};
+  int32_t failedPages = 0;
+  if (options.deleted) {
+    // The deleted rows, and their large values searched for in free space.
+    context.shared.RecoveryMode = GridContent::kDeletedRows;
+    failedPages = ReadDeletedTableRows(plan, rows, sink, context.deleted, context.run, std::nullopt).failedPages;
+  } else {
+    context.shared.RecoveryMode = GridContent::kTableData;
+    failedPages = ReadTableRows(plan, PageRunOptionsOf({}, options.mount), rows, sink, context.run).failedPages;
+  }
+  const DataExportTotals& done = exporter->Finish();
+
+  std::string line = "export: " + table.name + ": " + std::to_string(done.rowsWritten) +
+                     (options.deleted ? " deleted rows" : " rows");
+  if (done.rowsRejected > 0) {
+    line += ", " + std::to_string(done.rowsRejected) + " rejected by the target (first: " + done.firstError + ")";
+  }
+  if (done.valuesNotFetched > 0) line += ", " + std::to_string(done.valuesNotFetched) + " large values not fetched (null)";
+  if (done.columnsLeftOut > 0) line += ", " + std::to_string(done.columnsLeftOut) + " columns without an export form left out";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return done.rowsRejected == 0 && !done.writeFailed && failedPages == 0;
+}
+
+void RunExport(const ExportOptions& options, CliContext& context) {
+  const int targets = int(!options.sqlite.empty()) + int(!options.script.empty()) + int(!options.odbc.empty());
+  if (options.all == !options.table.empty() || targets != 1) {
+    std::fprintf(stderr, "export: give --table NAME or --all, and one of --sqlite FILE, --script FILE, --odbc CONNECTION\n");
+    context.exitCode = 1;
+    return;
+  }
+  // Qt's SQL drivers are plugins; their loader wants an application object.
+  // It lives for the run, longer than the target declared after it.
+  int argc = 1;
+  char name[] = "kelvaro-cli";
+  char* argv[] = {name, nullptr};
+  std::optional<QCoreApplication> application;
+  if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
+
+  ExportTarget target;
+  if (!OpenTarget(options, target)) {
+    context.exitCode = 1;
+    return;
+  }
+  CliCatalog catalog;
+  if (!ScanCatalogFromOptions(options.mount, context, catalog)) return;
+  context.skip.skipBadPages = options.mount.skipBadPages;
+  const std::vector<FoundTable> tables = TablesOf(options, context);
+  if (tables.empty()) {
+    if (options.all) std::fprintf(stderr, "export: the catalog scan found no user table\n");
+    context.exitCode = 1;
+    return;
+  }
+  for (const FoundTable& table : tables) {
+    if (!ExportTable(table, options, target, context)) context.exitCode = 1;
+    if (target.script.failed()) {
+      std::fprintf(stderr, "export: the script file could not be written\n");
+      context.exitCode = 1;
+      break;
+    }
+  }
+  context.host.EndProgress();
+  if (target.script.IsOpen() && !target.script.Close()) {
+    std::fprintf(stderr, "export: the script file could not be written\n");
+    context.exitCode = 1;
+  }
+}
+
+}  // namespace
+
+void AddExportCommand(CLI::App& app, CliContext& context) {
+  auto options = std::make_shared<ExportOptions>();
+  CLI::App* command =
+      app.add_subcommand("export", "export the rows of a table (or of every user table) into a SQLite file, an INSERT script or a database over ODBC");
+  command->add_option("--table", options->table, "the table's name, exactly as stored");
+  command->add_flag("--all", options->all, "every user table");
+  command->add_flag("--deleted", options->deleted, "the deleted rows of the table instead of its rows");
+  command->add_option("--sqlite", options->sqlite, "a SQLite file (created when missing; tables in it are appended to)");
+  command->add_option("--script", options->script, "a text file of INSERT statements (overwritten)");
+  command->add_option("--odbc", options->odbc, "an ODBC connection string");
+  AddMountOptions(*command, options->mount);
+  AddFreePagesOption(*command, options->mount);
+  AddBadPagesOption(*command, options->mount);
+  command->callback([options, &context] { RunExport(*options, context); });
+}
+
+}  // namespace kelvaro::cli

@@ -1,0 +1,230 @@
+// The data export of one table into a target (see data_export.h).
+#include "export/data_export.h"
+
+#include <array>
+#include <optional>
+
+#include "common/codepage.h"
+#include "common/number_forms.h"
+#include "common/trace_log.h"
+#include "export/table_script.h"
+#include "recovery/lob_cells.h"
+#include "recovery/lob_fetch.h"
+#include "record/value_decoder.h"
+
+namespace kelvaro {
+
+namespace {
+
+constexpr int kRowErrorMessage = 44;
+
+// A date and time as comparable parts: year, month, day, hour, minute,
+// second, ten-millionths.
+using DateTimeParts = std::array<int64_t, 7>;
+
+// Reads a fixed count of digits at `pos`.
+bool ReadDigits(std::string_view text, size_t& pos, size_t count, int64_t& value) {
+  if (pos + count > text.size()) return false;
+  value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const char c = text[pos + i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  pos += count;
+  return true;
+}
+
+// "yyyy-mm-dd", optionally followed by " hh:mm", ":ss" and a fraction.
+std::optional<DateTimeParts> ParseDateTime(std::string_view text) {
+  text = TrimControl(text);
+  DateTimeParts parts{};
+  size_t pos = 0;
+  if (!ReadDigits(text, pos, 4, parts[0]) || pos >= text.size() || text[pos++] != '-' ||
+      !ReadDigits(text, pos, 2, parts[1]) || pos >= text.size() || text[pos++] != '-' ||
+      !ReadDigits(text, pos, 2, parts[2])) {
+    return std::nullopt;
+  }
+  if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return std::nullopt;
+  if (pos == text.size()) return parts;
+  if (text[pos++] != ' ' || !ReadDigits(text, pos, 2, parts[3]) || pos >= text.size() || text[pos++] != ':' ||
+      !ReadDigits(text, pos, 2, parts[4])) {
+    return std::nullopt;
+  }
+  if (pos < text.size() && text[pos] == ':') {
+    ++pos;
+    if (!ReadDigits(text, pos, 2, parts[5])) return std::nullopt;
+    if (pos < text.size() && text[pos] == '.') {
+      ++pos;
+      int64_t scale = 1000000;
+      while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        parts[6] += (text[pos] - '0') * scale;
+        scale /= 10;
+        ++pos;
+      }
+    }
+  }
+  if (pos != text.size() || parts[3] > 23 || parts[4] > 59 || parts[5] > 59) return std::nullopt;
+  return parts;
+}
+
+// Integer of a cell, 0 when it is not one.
+int64_t CellInteger(std::string_view cell) {
+  try {
+    return StrToInt64(cell);
+  } catch (const ConversionError&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+DateConversionError::DateConversionError(const std::string& text)
+    : std::runtime_error("'" + text + "' is not a valid date and time") {}
+
+DataExport::DataExport(TargetDatabase& target, const ColumnDescriptors& columns, DataExportOptions options,
+                       const DataExportContext& context)
+    : target_(&target), columns_(columns), options_(std::move(options)), context_(context),
+      kind_(TargetKindOf(target.Dialect())) {}
+
+DataExport::DataExport(ScriptFile& file, const ColumnDescriptors& columns, DataExportOptions options,
+                       const DataExportContext& context)
+    : file_(&file), columns_(columns), options_(std::move(options)), context_(context),
+      kind_(ExportTargetKind::kScriptFile) {}
+
+DataExport::~DataExport() {
+  try {
+    Finish();
+  } catch (...) {  // a destructor never throws; the statements are best effort here
+  }
+}
+
+void DataExport::Start() {
+  if (started_) return;
+  started_ = true;
+  name_ = ExportTableName(options_.tableName, kind_);
+  exported_ = ExportedColumns(columns_, kind_);
+  head_ = InsertHead(options_.tableName, columns_, exported_, kind_);
+  totals_.columnsLeftOut = columns_.size() - exported_.size();
+  for (size_t c = 0, e = 0; c < columns_.size(); ++c) {
+    if (e < exported_.size() && exported_[e] == c) {
+      ++e;
+      continue;
+    }
+    WriteTrace(context_.trace, "export " + BracketName(name_) + ": column " + BracketName(columns_[c].name) +
+                                   " of type " + std::to_string(columns_[c].xtype) + " has no export form, left out");
+  }
+  if (target_ == nullptr || options_.skipCreate) {
+    if (kind_ == ExportTargetKind::kSqlite) BeginBatch();
+    return;
+  }
+  if (kind_ == ExportTargetKind::kSqlite) {
+    target_->Execute(SqliteTableStatement(name_, columns_, exported_));
+    BeginBatch();
+    return;
+  }
+  target_->Execute(TableScriptRequest(options_.tableName, columns_));
+  if (name_ != "sysobjvalueskpw") {
+    target_->Execute(IdentityInsertStatement(name_, true));
+    totals_.identitySent = true;
+  }
+}
+
+bool DataExport::Filtered(const RowValues& row, int64_t gridRow) const {
+  if (gridRow < startRow_) return true;
+  const ExportFilter& filter = options_.filter;
+  if (!filter.Active()) return false;
+  std::string cell;
+  if (filter.column == 0) {
+    cell = std::to_string(gridRow);
+  } else if (filter.column > 0 && size_t(filter.column) <= row.size()) {
+    cell = row[size_t(filter.column) - 1];
+  }
+  if (!filter.dateMode) {
+    const int64_t threshold = StrToInt64(filter.threshold);  // throws ConversionError
+    return threshold >= CellInteger(cell);
+  }
+  const std::optional<DateTimeParts> threshold = ParseDateTime(filter.threshold);
+  if (!threshold.has_value()) throw DateConversionError(filter.threshold);
+  const DateTimeParts value = ParseDateTime(cell).value_or(DateTimeParts{1900, 1, 1, 0, 0, 0, 0});
+  return *threshold > value;
+}
+
+void DataExport::FetchLargeValues(int64_t gridRow) {
+  for (size_t c : exported_) {
+    std::string& cell = row_[c];
+    if (!cell.starts_with(LobMarker)) continue;
+    if (context_.lob != nullptr && ReplaceLobCell(columns_[c], cell, *context_.lob, context_.text)) continue;
+    // Left as the pointer: the statement builder exports it as null.
+    WriteTrace(context_.trace, "export " + BracketName(name_) + " row " + std::to_string(gridRow) + " column " +
+                                   BracketName(columns_[c].name) + ": large value not fetched, exported as null");
+  }
+}
+
+bool DataExport::ExportRow(const RowValues& row, int64_t gridRow, int percent) {
+  Start();
+  if (totals_.writeFailed) return false;
+  if (Filtered(row, gridRow)) {
+    ++totals_.rowsFiltered;
+    return false;
+  }
+  row_.assign(row.begin(), row.end());
+  if (row_.size() < columns_.size()) row_.resize(columns_.size(), std::string(kAbsentValueText));
+  FetchLargeValues(gridRow);
+  BuildInsertStatement(head_, columns_, exported_, row_, kind_, statement_);
+  totals_.valuesNotFetched += int64_t(statement_.unusable.size());
+
+  if (file_ != nullptr) {
+    if (!file_->WriteLine(statement_.text)) {
+      totals_.writeFailed = true;
+      return false;
+    }
+    ++totals_.rowsWritten;
+    return true;
+  }
+  std::string error;
+  const bool ok = statement_.values.empty() ? target_->Execute(statement_.text, &error)
+                                            : target_->ExecuteBound(statement_.text, statement_.values, &error);
+  if (!ok) {
+    ++totals_.rowsRejected;
+    if (totals_.firstError.empty()) totals_.firstError = error.empty() ? "the target refused the row" : error;
+    WriteTrace(context_.trace, MessageText(context_.messages, kRowErrorMessage) + statement_.traceText);
+    return false;
+  }
+  ++totals_.rowsWritten;
+  if (options_.traceRows) WriteTrace(context_.trace, std::to_string(percent) + ":" + std::to_string(gridRow));
+  if (inBatch_ && ++batchRows_ >= kSqliteBatchRows) {
+    CommitBatch();
+    BeginBatch();
+  }
+  return true;
+}
+
+void DataExport::PageDone() {
+  if (!inBatch_) return;
+  CommitBatch();
+  BeginBatch();
+}
+
+void DataExport::BeginBatch() {
+  if (target_ == nullptr || kind_ != ExportTargetKind::kSqlite) return;
+  inBatch_ = target_->Begin();
+  batchRows_ = 0;
+}
+
+void DataExport::CommitBatch() {
+  if (!inBatch_) return;
+  target_->Commit();
+  inBatch_ = false;
+}
+
+const DataExportTotals& DataExport::Finish() {
+  if (finished_) return totals_;
+  finished_ = true;
+  CommitBatch();
+  if (target_ != nullptr && totals_.identitySent) target_->Execute(IdentityInsertStatement(name_, false));
+  if (file_ != nullptr && file_->failed()) totals_.writeFailed = true;
+  return totals_;
+}
+
+}  // namespace kelvaro

@@ -1,0 +1,72 @@
+#pragma once
+// RecordingTarget: a TargetDatabase that keeps every call, for tests of the
+// exact statements the export sends. Statements whose text contains one of
+// `refuse` fail (with `refuseText` as the driver's words); every other call
+// succeeds. Its dialect is chosen at construction.
+
+#include <string>
+#include <vector>
+
+#include "export/target_database.h"
+
+namespace kelvaro::testing {
+
+class RecordingTarget final : public TargetDatabase {
+ public:
+  struct Call {
+    std::string statement;  // "BEGIN" / "COMMIT" / "ROLLBACK" for the transaction calls
+    std::vector<BoundValue> values;
+    bool bound = false;
+  };
+
+  explicit RecordingTarget(TargetDialect dialect = TargetDialect::kSqlServer) : dialect_(dialect) {}
+
+  TargetDialect Dialect() const override { return dialect_; }
+  bool IsOpen() const override { return true; }
+  bool Execute(std::string_view statement, std::string* error) override {
+    calls.push_back({std::string(statement), {}, false});
+    return Answer(statement, error);
+  }
+  bool ExecuteBound(std::string_view statement, const std::vector<BoundValue>& values,
+                    std::string* error) override {
+    calls.push_back({std::string(statement), values, true});
+    return Answer(statement, error);
+  }
+  std::optional<int64_t> QueryInteger(std::string_view statement, std::string_view, std::string*) override {
+    calls.push_back({std::string(statement), {}, false});
+    return std::nullopt;
+  }
+  bool Begin() override { return Mark("BEGIN"); }
+  bool Commit() override { return Mark("COMMIT"); }
+  bool Rollback() override { return Mark("ROLLBACK"); }
+
+  // The statements alone, in order.
+  std::vector<std::string> Statements() const {
+    std::vector<std::string> out;
+    for (const Call& c : calls) out.push_back(c.statement);
+    return out;
+  }
+
+  std::vector<Call> calls;
+  std::vector<std::string> refuse;
+  std::string refuseText = "refused";
+
+ private:
+  bool Mark(const char* what) {
+    calls.push_back({what, {}, false});
+    return true;
+  }
+  bool Answer(std::string_view statement, std::string* error) const {
+    for (const std::string& r : refuse) {
+      if (statement.find(r) != std::string_view::npos) {
+        if (error != nullptr) *error = refuseText;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  TargetDialect dialect_;
+};
+
+}  // namespace kelvaro::testing
