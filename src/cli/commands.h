@@ -23,5 +23,7 @@ void AddLobCommand(CLI::App& app, CliContext& context);
 void AddDeletedCommand(CLI::App& app, CliContext& context);
 // script: the CREATE TABLE statement of one table on stdout.
 void AddScriptCommand(CLI::App& app, CliContext& context);
+// log: the virtual log files and block counts of a transaction log.
+void AddLogCommand(CLI::App& app, CliContext& context);
 
 }  // namespace kelvaro::cli

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddLobCommand(app, context);
   kelvaro::cli::AddDeletedCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
+  kelvaro::cli::AddLogCommand(app, context);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

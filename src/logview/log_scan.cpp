@@ -1,0 +1,149 @@
+#include "logview/log_scan.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "common/bytes.h"
+
+namespace kelvaro {
+namespace {
+
+// Reads the log forward in large pieces, so that the block search costs
+// about what a plain read of the file does.
+class ForwardReader {
+ public:
+  explicit ForwardReader(const LogSource& log) : log_(log), buffer_(kPiece) {}
+
+  // Bytes available at `offset` (at most `wanted`, fewer at the end of the
+  // log); `data` points at them.
+  size_t At(uint64_t offset, size_t wanted, const uint8_t*& data) {
+    if (offset < start_ || offset + wanted > start_ + length_) {
+      if (offset > uint64_t(INT64_MAX)) return 0;
+      start_ = offset;
+      length_ = log_.ReadAt(int64_t(offset), buffer_.data(), buffer_.size());
+    }
+    if (offset >= start_ + length_) return 0;
+    data = buffer_.data() + (offset - start_);
+    return size_t(std::min<uint64_t>(wanted, start_ + length_ - offset));
+  }
+
+ private:
+  static constexpr size_t kPiece = size_t(1) << 20;
+  const LogSource& log_;
+  std::vector<uint8_t> buffer_;
+  uint64_t start_ = 0;
+  size_t length_ = 0;
+};
+
+// Reads the 512-byte header at `offset`; false when it is not all there.
+bool ReadHeader(const LogSource& log, int64_t offset, std::array<uint8_t, kVlfHeaderBytes>& header) {
+  return log.ReadAt(offset, header.data(), header.size()) == header.size();
+}
+
+VlfEntry EntryFromHeader(const std::array<uint8_t, kVlfHeaderBytes>& header, int64_t offset) {
+  VlfEntry entry;
+  entry.parity = header[1];
+  entry.sequence = LoadI32(header.data() + 4);
+  entry.size = LoadU64(header.data() + 16);
+  entry.start = LoadU64(header.data() + 24);
+  entry.headerOffset = offset;
+  return entry;
+}
+
+}  // namespace
+
+uint8_t LogBlockParity(uint8_t flag) {
+  switch (flag) {
+    case 0x50:
+    case 0x58:
+      return 0x40;
+    case 0x90:
+    case 0x98:
+      return 0x80;
+    default:
+      return 0;
+  }
+}
+
+std::vector<VlfEntry> WalkVlfHeaders(const LogSource& log, LogScanStatus& status) {
+  std::vector<VlfEntry> vlfs;
+  std::array<uint8_t, kVlfHeaderBytes> header{};
+  int64_t at = kFirstVlfHeaderOffset;
+  if (!ReadHeader(log, at, header) || header[0] != kVlfHeaderMark) {
+    status = LogScanStatus::kNotALog;
+    return vlfs;
+  }
+  status = LogScanStatus::kComplete;
+  const uint64_t fileSize = uint64_t(std::max<int64_t>(log.SizeBytes(), 0));
+  for (;;) {
+    vlfs.push_back(EntryFromHeader(header, at));
+    const VlfEntry& last = vlfs.back();
+    uint64_t next = 0;
+    if (__builtin_add_overflow(last.start, last.size, &next)) break;
+    // The chain must move forward, or a damaged header would loop for ever.
+    if (next <= uint64_t(at)) break;
+    if (next > fileSize || fileSize - next < uint64_t(kVlfHeaderBytes)) break;
+    if (!ReadHeader(log, int64_t(next), header) || header[0] != kVlfHeaderMark) break;
+    if (vlfs.size() >= kMaxVlfs) {
+      status = LogScanStatus::kVlfLimit;
+      break;
+    }
+    at = int64_t(next);
+  }
+  return vlfs;
+}
+
+bool ScanVlfBlocks(const LogSource& log, VlfEntry& vlf, std::vector<LogBlockEntry>& blocks) {
+  constexpr size_t kHeaderRead = 25;  // the flag byte and block bytes 1 to 24
+  uint64_t q = 0;
+  uint64_t end = 0;
+  if (__builtin_add_overflow(vlf.start, uint64_t(kVlfBlockOffset), &q)) return true;
+  if (__builtin_add_overflow(vlf.start, vlf.size, &end)) end = UINT64_MAX;
+  const uint64_t fileSize = uint64_t(std::max<int64_t>(log.SizeBytes(), 0));
+  end = std::min(end, fileSize);  // past the end of the file nothing can be read
+  ForwardReader reader(log);
+  while (q < end) {
+    const uint8_t* b = nullptr;
+    const size_t got = reader.At(q, kHeaderRead, b);
+    if (got == 0) break;
+    const uint8_t parity = LogBlockParity(b[0]);
+    if (parity == 0) {
+      q += kLogBlockStep;
+      continue;
+    }
+    if (got < kHeaderRead) break;  // the block header is cut short by the end of the file
+    const uint32_t length = uint32_t(b[6]) | (uint32_t(b[7]) << 8);
+    if (length == 0 || length % kLogBlockStep != 0) {
+      q += kLogBlockStep;
+      continue;
+    }
+    if (blocks.size() >= kMaxLogBlocks) return false;
+    LogBlockEntry& block = blocks.emplace_back();
+    block.position = q;
+    block.current = parity == vlf.parity ? 1 : 0;
+    std::copy(b + 13, b + 23, block.headerBytes.begin());
+    ++vlf.blocks;
+    vlf.currentBlocks += block.current;
+    q += length;
+  }
+  return true;
+}
+
+LogScanResult ScanLog(const LogSource& log) {
+  LogScanResult result;
+  result.fileSize = log.SizeBytes();
+  result.vlfs = WalkVlfHeaders(log, result.status);
+  std::stable_sort(result.vlfs.begin(), result.vlfs.end(),
+                   [](const VlfEntry& a, const VlfEntry& b) { return a.sequence < b.sequence; });
+  for (VlfEntry& vlf : result.vlfs) {
+    if (vlf.sequence == 0 || (vlf.parity != 0x40 && vlf.parity != 0x80)) continue;
+    if (!ScanVlfBlocks(log, vlf, result.blocks)) {
+      result.blockLimit = true;
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace kelvaro
