@@ -9,27 +9,35 @@
 namespace kelvaro {
 namespace {
 
-// Reads the log forward in large pieces, so that the block search costs
-// about what a plain read of the file does.
+// Reads the log forward in pieces of up to 1 MiB, so that the block search
+// costs about what a plain read of the file does. A piece ends at `limit`
+// (the end of the VLF's range) when that comes sooner, so that small VLFs
+// read only their own bytes.
 class ForwardReader {
  public:
-  explicit ForwardReader(const LogSource& log) : log_(log), buffer_(kPiece) {}
+  explicit ForwardReader(const LogSource& log) : log_(log) {}
 
   // Bytes available at `offset` (at most `wanted`, fewer at the end of the
   // log); `data` points at them.
-  size_t At(uint64_t offset, size_t wanted, const uint8_t*& data) {
+  size_t At(uint64_t offset, size_t wanted, uint64_t limit, const uint8_t*& data) {
     if (offset < start_ || offset + wanted > start_ + length_) {
       if (offset > uint64_t(INT64_MAX)) return 0;
+      const uint64_t span = std::max<uint64_t>(wanted, limit > offset ? limit - offset : 0);
+      const size_t piece = size_t(std::min<uint64_t>(span, kPiece));
+      if (buffer_.size() < piece) buffer_.resize(piece);
       start_ = offset;
-      length_ = log_.ReadAt(int64_t(offset), buffer_.data(), buffer_.size());
+      length_ = log_.ReadAt(int64_t(offset), buffer_.data(), piece);
     }
     if (offset >= start_ + length_) return 0;
     data = buffer_.data() + (offset - start_);
     return size_t(std::min<uint64_t>(wanted, start_ + length_ - offset));
   }
 
+  // Forgets the piece held (the next VLF may lie anywhere).
+  void Reset() { length_ = 0; }
+
  private:
-  static constexpr size_t kPiece = size_t(1) << 20;
+  static constexpr uint64_t kPiece = uint64_t(1) << 20;
   const LogSource& log_;
   std::vector<uint8_t> buffer_;
   uint64_t start_ = 0;
@@ -94,18 +102,22 @@ std::vector<VlfEntry> WalkVlfHeaders(const LogSource& log, LogScanStatus& status
   return vlfs;
 }
 
-bool ScanVlfBlocks(const LogSource& log, VlfEntry& vlf, std::vector<LogBlockEntry>& blocks) {
-  constexpr size_t kHeaderRead = 25;  // the flag byte and block bytes 1 to 24
+namespace {
+
+constexpr size_t kHeaderRead = 25;  // the flag byte and block bytes 1 to 24
+
+bool SearchVlf(const LogSource& log, ForwardReader& reader, VlfEntry& vlf, std::vector<LogBlockEntry>& blocks) {
   uint64_t q = 0;
   uint64_t end = 0;
   if (__builtin_add_overflow(vlf.start, uint64_t(kVlfBlockOffset), &q)) return true;
   if (__builtin_add_overflow(vlf.start, vlf.size, &end)) end = UINT64_MAX;
   const uint64_t fileSize = uint64_t(std::max<int64_t>(log.SizeBytes(), 0));
   end = std::min(end, fileSize);  // past the end of the file nothing can be read
-  ForwardReader reader(log);
+  const uint64_t limit = std::min(end + kHeaderRead, fileSize);
+  reader.Reset();
   while (q < end) {
     const uint8_t* b = nullptr;
-    const size_t got = reader.At(q, kHeaderRead, b);
+    const size_t got = reader.At(q, kHeaderRead, limit, b);
     if (got == 0) break;
     const uint8_t parity = LogBlockParity(b[0]);
     if (parity == 0) {
@@ -130,15 +142,23 @@ bool ScanVlfBlocks(const LogSource& log, VlfEntry& vlf, std::vector<LogBlockEntr
   return true;
 }
 
+}  // namespace
+
+bool ScanVlfBlocks(const LogSource& log, VlfEntry& vlf, std::vector<LogBlockEntry>& blocks) {
+  ForwardReader reader(log);
+  return SearchVlf(log, reader, vlf, blocks);
+}
+
 LogScanResult ScanLog(const LogSource& log) {
   LogScanResult result;
   result.fileSize = log.SizeBytes();
   result.vlfs = WalkVlfHeaders(log, result.status);
   std::stable_sort(result.vlfs.begin(), result.vlfs.end(),
                    [](const VlfEntry& a, const VlfEntry& b) { return a.sequence < b.sequence; });
+  ForwardReader reader(log);  // one buffer for every VLF
   for (VlfEntry& vlf : result.vlfs) {
     if (vlf.sequence == 0 || (vlf.parity != 0x40 && vlf.parity != 0x80)) continue;
-    if (!ScanVlfBlocks(log, vlf, result.blocks)) {
+    if (!SearchVlf(log, reader, vlf, result.blocks)) {
       result.blockLimit = true;
       break;
     }
