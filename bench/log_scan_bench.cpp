@@ -4,8 +4,8 @@
 // VLFs of a real log (the first page, then each VLF copied again and again,
 // its header given its new start and a rising sequence number), then times
 // ScanLog (VLF walk, sort, block search of every VLF) and a plain loop of
-// 1 MiB reads over the file, both with the file in the page cache. Prints
-// the ratio scan / read. The file is removed at the end. Fixture:
+// 1 MiB reads over the file. Prints the ratio scan / read with the file in
+// the page cache and with it evicted before each run. The file is removed at the end. Fixture:
 // northwind-2008r2/NORTHWND.LDF under $KELVARO_FIXTURES or the folder beside
 // the source tree.
 #include <benchmark/benchmark.h>
@@ -133,28 +133,52 @@ BENCHMARK(BM_LogBlockScan)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// Drops the file's pages from the page cache (clean pages go at once).
+void Evict(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+double TimePlainRead(const std::filesystem::path& path) {
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<uint8_t> buffer(size_t(1) << 20);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  ::close(fd);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double TimeScan(const std::filesystem::path& path, size_t& blocks) {
+  const auto t0 = std::chrono::steady_clock::now();
+  kelvaro::LogFile file;
+  if (file.Open(path.string())) blocks = kelvaro::ScanLog(file).blocks.size();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  // The ratio, timed once more outside the framework for the note below.
+  // The ratios, timed once more outside the framework: the file in the page
+  // cache, then evicted from it before each run.
   const BigLog& big = TheLog();
   if (big.bytes > 0) {
-    using Clock = std::chrono::steady_clock;
-    std::vector<uint8_t> buffer(size_t(1) << 20);
-    const auto t0 = Clock::now();
-    const int fd = ::open(big.path.c_str(), O_RDONLY);
-    while (::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    ::close(fd);
-    const auto t1 = Clock::now();
-    kelvaro::LogFile file;
     size_t blocks = 0;
-    if (file.Open(big.path.string())) blocks = kelvaro::ScanLog(file).blocks.size();
-    const auto t2 = Clock::now();
-    const double read = std::chrono::duration<double>(t1 - t0).count();
-    const double scan = std::chrono::duration<double>(t2 - t1).count();
-    std::printf("log of %llu bytes, %zu VLFs, %zu blocks: scan %.3f s, plain read %.3f s, ratio %.2f\n",
-                static_cast<unsigned long long>(big.bytes), big.vlfs, blocks, scan, read, scan / read);
+    const double warmRead = TimePlainRead(big.path);
+    const double warmScan = TimeScan(big.path, blocks);
+    Evict(big.path);
+    const double coldRead = TimePlainRead(big.path);
+    Evict(big.path);
+    const double coldScan = TimeScan(big.path, blocks);
+    std::printf("log of %llu bytes, %zu VLFs, %zu blocks\n", static_cast<unsigned long long>(big.bytes), big.vlfs,
+                blocks);
+    std::printf("in the page cache: scan %.3f s, plain read %.3f s, ratio %.2f\n", warmScan, warmRead,
+                warmScan / warmRead);
+    std::printf("evicted before each: scan %.3f s, plain read %.3f s, ratio %.2f\n", coldScan, coldRead,
+                coldScan / coldRead);
     std::filesystem::remove(big.path);
   }
   benchmark::Shutdown();

@@ -9,7 +9,8 @@
 namespace kelvaro {
 namespace {
 
-// Reads the log forward in pieces of up to 1 MiB, so that the block search
+// Reads the log forward in pieces of up to 256 KiB (they stay in the cache
+// while the search looks at them), so that the block search
 // costs about what a plain read of the file does. A piece ends at `limit`
 // (the end of the VLF's range) when that comes sooner, so that small VLFs
 // read only their own bytes.
@@ -37,7 +38,7 @@ class ForwardReader {
   void Reset() { length_ = 0; }
 
  private:
-  static constexpr uint64_t kPiece = uint64_t(1) << 20;
+  static constexpr uint64_t kPiece = uint64_t(1) << 18;
   const LogSource& log_;
   std::vector<uint8_t> buffer_;
   uint64_t start_ = 0;
@@ -156,6 +157,10 @@ LogScanResult ScanLog(const LogSource& log) {
   std::stable_sort(result.vlfs.begin(), result.vlfs.end(),
                    [](const VlfEntry& a, const VlfEntry& b) { return a.sequence < b.sequence; });
   ForwardReader reader(log);  // one buffer for every VLF
+  // Room for a block at every 512-byte step: the list never moves while it
+  // grows, and pages of it that stay unused are never touched.
+  result.blocks.reserve(size_t(std::min<uint64_t>(kMaxLogBlocks, uint64_t(std::max<int64_t>(result.fileSize, 0)) /
+                                                                     uint64_t(kLogBlockStep))));
   for (VlfEntry& vlf : result.vlfs) {
     if (vlf.sequence == 0 || (vlf.parity != 0x40 && vlf.parity != 0x80)) continue;
     if (!SearchVlf(log, reader, vlf, result.blocks)) {
