@@ -53,7 +53,9 @@ void Tfrmtobrisk::ScanLogFile() {
 void Tfrmtobrisk::ShowVlfList() {
   static const char* const kHeader[] = {"", "sequence", "parity", "start", "size", "blocks", "current blocks"};
   const int rows = int(logScan_.vlfs.size());
+  StringGrid1->SetRowCount(1);  // shrinking resets the view
   StringGrid1->SetColCount(7);
+  StringGrid1->FitColumnsOnNextRows();
   StringGrid1->SetRowCount(rows + 1);
   for (int c = 0; c < 7; ++c) StringGrid1->SetCell(c, 0, QString::fromLatin1(kHeader[c]));
   for (int r = 0; r < rows; ++r) {
@@ -67,6 +69,7 @@ void Tfrmtobrisk::ShowVlfList() {
                             QString::number(vlf.currentBlocks)};
     for (int c = 0; c < 7; ++c) StringGrid1->SetCell(c, r + 1, cells[c]);
   }
+  StringGrid1->FlushRows();  // the rows reach the screen
 }
 
 }  // namespace kelvaro

@@ -117,6 +117,7 @@ TEST(LogViewer, ViewLogReadsTheCatalogAndListsTheVlfs) {
   EXPECT_EQ(scan.blocks.size(), 55u);
   StringGrid* grid = viewer.StringGrid1;
   ASSERT_EQ(grid->RowCount(), 5);
+  EXPECT_EQ(grid->model()->rowCount(), 4);  // the view shows them, not only the cells
   EXPECT_EQ(grid->Cell(1, 0), "sequence");
   EXPECT_EQ(grid->Cell(6, 0), "current blocks");
   int blocks = 0;
