@@ -17,8 +17,11 @@ namespace kelvaro {
 // Settings of the windows. The access code reveals the expert options group
 // and the version buttons of the main window when typed into its row-count
 // box; $KELVARO_ACCESS_CODE replaces the built-in one when set and not empty.
+// The launcher's log viewer button stays hidden unless $KELVARO_SHOW_LOG_VIEWER
+// is "1".
 struct AppSettings {
   std::string AccessCode = "kit7358";
+  bool ShowLogViewer = false;
 };
 
 // Fills `settings` from the environment (see AppSettings).

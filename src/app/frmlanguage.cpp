@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/form1.h"
+#include "app/frmtobrisk.h"
 #include "app/system_text.h"
 #include "localisation/message_table.h"
 
@@ -92,6 +93,9 @@ void Tfrmlanguage::FormCreate(const std::string& languageDir) {
                    "2.Get droped table and data from mdf file", "3.Get deleted rows  from mdf file"});
   FillMemo(Memo2, {"use for:", "1.VIEW log records from LDF file", "2.get deleted rows from LDF file",
                    "3.Only for MSSQL2008"});
+  // The log viewer's button and description show only when the setting asks.
+  Button3->setVisible(state_.settings.ShowLogViewer);
+  Memo2->setVisible(state_.settings.ShowLogViewer);
 }
 
 void Tfrmlanguage::ShowLocalLanguageName() {
@@ -100,7 +104,7 @@ void Tfrmlanguage::ShowLocalLanguageName() {
 }
 
 void Tfrmlanguage::Button1Click() {
-  if (form1_) return;  // one main window per run (the launcher is hidden by now)
+  if (form1_ || frmtobrisk_) return;  // one tool per run (the launcher is hidden by now)
   const int choice = RadioButton2->isChecked() ? 2 : 1;
   SelectLanguage(state_.tables, choice);
   form1_ = std::make_unique<TForm1>(state_, dialogs_);
@@ -117,8 +121,14 @@ void Tfrmlanguage::Button2Click() {
 }
 
 void Tfrmlanguage::Button3Click() {
-  // Starts the log viewer the way Button1Click starts the main window; the
-  // viewer window joins with its subsystem, and the button stays hidden.
+  if (frmtobrisk_ || form1_) return;  // one tool per run (the launcher is hidden by now)
+  const int choice = RadioButton2->isChecked() ? 2 : 1;
+  SelectLanguage(state_.tables, choice);
+  frmtobrisk_ = std::make_unique<Tfrmtobrisk>(state_, dialogs_);
+  frmtobrisk_->show();
+  frmtobrisk_->raise();
+  frmtobrisk_->activateWindow();
+  hide();
 }
 
 }  // namespace kelvaro

@@ -3,7 +3,8 @@
 // message tables, lets the user choose English or the local language, and
 // starts the recovery tool (TForm1), after which it hides for the rest of the
 // run. It keeps the references to the windows it creates: the main window
-// (reached by the connection dialog) and the log viewer.
+// (reached by the connection dialog) and the log viewer (Tfrmtobrisk, whose
+// button Button3 shows only with the setting ShowLogViewer).
 
 #include <QWidget>
 #include <memory>
@@ -32,12 +33,12 @@ class Tfrmlanguage : public QWidget {
 
   // The main window once started, else nullptr.
   TForm1* MainWindow() const { return form1_.get(); }
-  // The log viewer once started, else nullptr (its window comes later).
-  Tfrmtobrisk* LogViewer() const { return frmtobrisk_; }
+  // The log viewer once started, else nullptr.
+  Tfrmtobrisk* LogViewer() const { return frmtobrisk_.get(); }
 
   void Button1Click();  // start the recovery tool
   void Button2Click();  // translation editor
-  void Button3Click();  // start the log viewer (hidden button)
+  void Button3Click();  // start the log viewer (hidden button unless ShowLogViewer)
 
   QRadioButton* RadioButton1;
   QRadioButton* RadioButton2;
@@ -56,7 +57,7 @@ class Tfrmlanguage : public QWidget {
   AppState& state_;
   Dialogs& dialogs_;
   std::unique_ptr<TForm1> form1_;
-  Tfrmtobrisk* frmtobrisk_ = nullptr;
+  std::unique_ptr<Tfrmtobrisk> frmtobrisk_;
 };
 
 }  // namespace kelvaro

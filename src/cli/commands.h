@@ -25,5 +25,7 @@ void AddDeletedCommand(CLI::App& app, CliContext& context);
 void AddScriptCommand(CLI::App& app, CliContext& context);
 // export: the rows of a table, or of every user table, into a target.
 void AddExportCommand(CLI::App& app, CliContext& context);
+// log: the virtual log files and block counts of a transaction log.
+void AddLogCommand(CLI::App& app, CliContext& context);
 
 }  // namespace kelvaro::cli

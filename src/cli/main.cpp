@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddDeletedCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
   kelvaro::cli::AddExportCommand(app, context);
+  kelvaro::cli::AddLogCommand(app, context);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
