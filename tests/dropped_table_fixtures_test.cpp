@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -207,6 +208,44 @@ INSTANTIATE_TEST_SUITE_P(
                                 "aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF", "aspnet_Users"},
                       EarlyCase{"renthouse-2005-series/RentHouse1.v01-2015-05-06-1e365dc.mdf",
                                 "renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", "RentRecord"}));
+
+// Advanced recovery: a later file whose catalog pages are zeroed (and, in
+// the second case, cut off half a page past its end) is read with the
+// structure of the early file; its pages are found by their headers alone.
+TEST(AdvancedRecoveryCli, ReadsAFileWithoutCatalogWithTheEarlyStructure) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(early, "aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF");
+  KELVARO_REQUIRE_FIXTURE(later, "aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF");
+  const CliRun expected = RunCli("rows --table Events " + Quote(later));
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  std::vector<char> bytes = ReadAll(later);
+  int zeroed = 0;
+  for (size_t base = 0; base + kPage <= bytes.size(); base += kPage) {
+    const int32_t objectId = I32At(bytes, base + 24);
+    const bool system = objectId == 34 || objectId == 41 || objectId == 5 || objectId == 7 || objectId == 3;
+    if (bytes[base + 1] == 1 && system && U16At(bytes, base + 6) < 256) {
+      std::fill(bytes.begin() + long(base), bytes.begin() + long(base + kPage), char(0));
+      ++zeroed;
+    }
+  }
+  ASSERT_GT(zeroed, 0);
+  const fs::path dir = fs::temp_directory_path() / ("kelvaro-advanced-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string whole = (dir / "whole.mdf").string();
+  WriteAll(whole, bytes);
+  bytes.resize(bytes.size() + kPage / 2 + 1, 0);  // rounds up to one more page, which cannot be read in full
+  const std::string ragged = (dir / "ragged.mdf").string();
+  WriteAll(ragged, bytes);
+
+  const CliRun noCatalog = RunCli("tables " + Quote(whole), false);
+  EXPECT_EQ(noCatalog.status, 1);
+  for (const std::string& damaged : {whole, ragged}) {
+    const CliRun run = RunCli("rows --structure-from " + Quote(early) + " --table EVENTS " + Quote(damaged));
+    EXPECT_EQ(run.status, 0) << damaged << run.err;
+    EXPECT_EQ(run.out, expected.out) << damaged;
+  }
+  fs::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace kelvaro::testing
