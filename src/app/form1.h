@@ -52,6 +52,8 @@ class QTreeWidgetItem;
 
 namespace kelvaro {
 
+struct DroppedPlan;
+
 struct AppState;
 class Dialogs;
 class Host;
@@ -99,6 +101,7 @@ class TForm1 : public QWidget {
   void Button2Click();   // LoadTableData: the table named by Edit3/Edit4
   void Button4Click();   // NextRowsPage: "4 next 5000rows"
   void Button6Click();   // LoadDeletedRows: "3.1get deleted row" (form1_deleted.cpp)
+  void Button7Click();   // "3.2get droped table": a dropped table by name (form1_dropped.cpp)
   void Button9Click();   // BrowsePartition: the partition chosen in ComboBox1
   void Button5Click();   // "5 export table script" (file, or the request of the data export)
   void Button3Click();   // "6 export data" (form1_export.cpp)
@@ -231,6 +234,9 @@ class TForm1 : public QWidget {
   PageRunOptions ReadPageOptions() const;
   void ReadSkipOptions();
   TableReadContext TableContext();
+  // Shows a dropped table's structure and reads it with the table-data
+  // command, the structure kept (form1_dropped.cpp).
+  void ApplyDroppedPlan(const DroppedPlan& dropped);
   // The page parser with which the next-rows command goes on after the
   // deleted-row command; `keep` holds what it works on for the call.
   std::function<bool(int32_t)> DeletedRowsContinuation(std::shared_ptr<void>& keep);

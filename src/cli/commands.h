@@ -21,6 +21,9 @@ void AddRowsCommand(CLI::App& app, CliContext& context);
 void AddLobCommand(CLI::App& app, CliContext& context);
 // deleted: the deleted rows of one table as csv or tsv on stdout.
 void AddDeletedCommand(CLI::App& app, CliContext& context);
+// dropped: the rows of a dropped table, found by name in deleted catalog
+// rows or in an early copy of the database.
+void AddDroppedCommand(CLI::App& app, CliContext& context);
 // script: the CREATE TABLE statement of one table on stdout.
 void AddScriptCommand(CLI::App& app, CliContext& context);
 // export: the rows of a table, or of every user table, into a target.

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddRowsCommand(app, context);
   kelvaro::cli::AddLobCommand(app, context);
   kelvaro::cli::AddDeletedCommand(app, context);
+  kelvaro::cli::AddDroppedCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
   kelvaro::cli::AddExportCommand(app, context);
   kelvaro::cli::AddLogCommand(app, context);

@@ -2,6 +2,7 @@
 //                  [--limit N] [--version V] PRIMARY [SECONDARY...]
 //                  [--skip-free-pages] [--skip-bad-pages] [--given-id OBJECT[:INDEX]]
 //                  [--start-page-index N] [--after-page N] [--skip-pages LIST] [--lob]
+//                  [--structure-from EARLY_PRIMARY [--structure-from EARLY_SECONDARY...]]
 //
 // Runs the catalog scan, finds the table (by name: exact, case-sensitive, the
 // last equal entry wins; or by object id) and writes every row of it, in page
@@ -18,6 +19,10 @@
 // catalog scan. With --lob every cell that holds a large-value pointer
 // carries the value itself (recovery/lob_cells.h); a value that cannot be
 // fetched keeps the pointer and is named in the damage report.
+// --structure-from reads a file whose catalog is too damaged to scan: the
+// table (--table, letter case ignored) is described by the catalog of an
+// early copy, and its pages are found in the damaged files by their header
+// ids alone.
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +36,7 @@
 #include "cli/commands.h"
 #include "cli/expert_options.h"
 #include "cli/table_lookup.h"
+#include "recovery/dropped_table.h"
 #include "recovery/lob_cells.h"
 #include "recovery/row_output.h"
 #include "recovery/whole_table_read.h"
@@ -48,13 +54,56 @@ struct RowsOptions {
   std::optional<int64_t> limit;
   TableReadOptions pages;
   bool lob = false;
+  // The files of an early copy whose catalog describes the table, when the
+  // files read from have no usable catalog of their own.
+  std::vector<std::string> structureFrom;
 };
+
+// Advanced recovery: the table's structure and page keys from the early
+// copy's catalog (found by name, letter case ignored), the pages from the
+// damaged files, mounted afresh (their page directory built from their own
+// page headers only, no catalog scan), read as the early copy's version.
+void RunRowsWithEarlyStructure(const RowsOptions& options, RowFormat format, CliContext& context) {
+  MountOptions earlyMount = options.mount;
+  earlyMount.files = options.structureFrom;
+  CliCatalog early;
+  if (!ScanCatalogFromOptions(earlyMount, context, early)) return;
+  const SqlVersion version = context.shared.SqlVersion;
+  const DroppedPlan structure = PlanFromEarlyCatalog(options.table, version, context.store);
+  if (!structure.ok) {
+    std::fprintf(stderr, "rows: %s\n", structure.failure.c_str());
+    context.exitCode = 1;
+    return;
+  }
+  MountOptions damaged = options.mount;
+  if (damaged.version.empty()) damaged.version = std::string(SqlVersionText(version)).substr(3);
+  if (!MountFromOptions(damaged, context)) return;
+  context.shared.CatalogMode = false;
+  context.shared.CommandContext = CommandKind::kKeepStructure;
+  context.columns = structure.plan.columns;
+  context.shape = structure.plan.shape;
+  OutputBuffer output(STDOUT_FILENO);
+  RowTextSink sink(format, output, options.limit.value_or(-1));
+  sink.WriteHeader(structure.plan.columns);
+  const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
+                              context.text,  context.tables, context.host, &context.damage};
+  const TableReadTotals totals = ReadTableRows(structure.plan, PageRunOptions{}, rows, sink, context.run);
+  output.Flush();
+  context.host.EndProgress();
+  std::fprintf(stderr, "%lld rows from %d of %d pages, with the structure of the early file\n",
+               static_cast<long long>(sink.rowsWritten()), int(totals.pagesParsed), int(totals.pages));
+  if (totals.failedPages > 0 || output.failed()) context.exitCode = 1;
+}
 
 void RunRows(const RowsOptions& options, CliContext& context) {
   RowFormat format = RowFormat::kCsv;
   if (!ParseRowFormat(options.format, format)) {
     std::fprintf(stderr, "rows: --format must be csv or tsv\n");
     context.exitCode = 1;
+    return;
+  }
+  if (!options.structureFrom.empty()) {
+    RunRowsWithEarlyStructure(options, format, context);
     return;
   }
   CliCatalog catalog;
@@ -119,6 +168,12 @@ void AddRowsCommand(CLI::App& app, CliContext& context) {
       ->check(CLI::PositiveNumber);
   command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));
   command->add_option("--limit", options->limit, "write at most N rows")->check(CLI::NonNegativeNumber);
+  command
+      ->add_option("--structure-from", options->structureFrom,
+                   "read the table with the structure of this early copy's catalog (its primary file, then its "
+                   "secondary files; repeat the option or separate with commas): the files read need no catalog")
+      ->expected(1)
+      ->delimiter(',');
   command->add_flag("--lob", options->lob, "write the large values themselves instead of their pointers");
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
