@@ -21,9 +21,10 @@ constexpr int kMessageOpenError = 23;
 constexpr int kMessagePfsError = 24;
 constexpr const char* kNoPrimaryFileText = "no primary data file chosen";
 constexpr uint8_t kPfsPageType = 11;
-// Pages per sequential read of the directory pass (256 KB: a block is still
-// in the processor's cache when its pages are checked).
-constexpr int64_t kBlockPages = 32;
+// Pages per sequential read of the directory pass (1 MB: few enough hand-overs
+// to the read-ahead thread that their wake-ups cost little beside a warm
+// read; 256 KB blocks made the warm mount three times a plain read).
+constexpr int64_t kBlockPages = 128;
 
 // The resources one directory pass shares across files.
 struct DirectoryPass {
