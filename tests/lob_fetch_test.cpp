@@ -288,6 +288,31 @@ TEST_F(LobFetchTest, CyclesAndDeepChainsEnd) {
   EXPECT_EQ(damage_.Count(DamageReason::kLobNotFetched), 4);
 }
 
+// A damaged slot that points into another record of the value: the record
+// found there shares bytes with one already taken, so it is refused and the
+// value never holds a byte of the page twice (a fuzzed file grew its value
+// past the bytes of its pages this way).
+TEST_F(LobFetchTest, OverlappingRecordsAreTakenOnce) {
+  PageBuilder& p = NewPage();  // page 10
+  const Bytes inner = DataRecord(kId, Filled(20, 0x40));
+  const Bytes outer = DataRecord(kId, Join({Filled(6, 1), inner, Filled(6, 2)}));
+  const uint16_t at = p.AddRawRecord(outer);   // 10:0
+  p.AddSlot(uint16_t(at + 14 + 6));            // 10:1, inside 10:0's data
+  Mount();
+
+  LobFetchResult r = Fetch(InRowRoot(kId, {{{10, 0}, 46}, {{10, 1}, 20}}), kLobVarBinary);
+  EXPECT_FALSE(r.fetched);
+  EXPECT_EQ(r.cyclesCut, 1);
+  EXPECT_EQ(Buffer(), Bytes(outer.begin() + 14, outer.end()));
+  // Either record alone is a whole value.
+  r = Fetch(InRowRoot(kId, {{{10, 1}, 20}}), kLobVarBinary);
+  EXPECT_TRUE(r.fetched);
+  EXPECT_EQ(Buffer(), Filled(20, 0x40));
+  r = Fetch(InRowRoot(kId, {{{10, 1}, 20}, {{10, 0}, 46}}), kLobVarBinary);
+  EXPECT_EQ(r.cyclesCut, 1);
+  EXPECT_EQ(Buffer(), Filled(20, 0x40));
+}
+
 // Slots and records that do not fit are refused before a byte of them is
 // used: the fetch fails, nothing is read outside the record.
 TEST_F(LobFetchTest, BadSlotsAndBoundsAreRefused) {

@@ -2,7 +2,8 @@
 
 #include <exception>
 #include <memory>
-#include <set>
+#include <map>
+#include <vector>
 #include <utility>
 
 #include "common/bytes.h"
@@ -39,8 +40,11 @@ class LobWalk {
   std::optional<LobRecord> Locate(const PageBuffer& page, uint16_t slot, const std::array<uint8_t, 4>& id,
                                   LobSearchVariant variant, int* candidates);
   void Append(const uint8_t* bytes, size_t n);
-  // Marks (global page, offset) walked; false when it was walked before.
-  bool FirstVisit(int32_t page, int32_t offset, uint16_t slot);
+  // Takes the bytes of a record (global page, offset, length) for this
+  // fetch; false when they share a byte with a record taken before (the same
+  // record reached twice, or a damaged slot pointing into another record),
+  // so that no byte of a page is ever appended twice.
+  bool FirstVisit(int32_t page, const LobRecord& record, uint16_t slot);
   void Fail(LobFetchFailure failure) { result_.failure = failure; }
   bool Read(int32_t page, PageBuffer& buffer) {
     return context_.readPage ? context_.readPage(page, buffer) : ReadPage(context_.files, page, buffer);
@@ -55,7 +59,7 @@ class LobWalk {
   std::vector<uint8_t>& buffer_;
   bool deleted_;
   VisitedLobRecords visitedDeleted_;                 // VisitedLobRecords of this fetch
-  std::set<std::pair<int32_t, int32_t>> walked_;     // (global page, offset) walked
+  std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> taken_;  // page -> [start, end) taken
   PageBuffer root_{};
 };
 
@@ -65,8 +69,16 @@ void LobWalk::Append(const uint8_t* bytes, size_t n) {
   buffer_.insert(buffer_.end(), bytes, bytes + (n < room ? n : room));
 }
 
-bool LobWalk::FirstVisit(int32_t page, int32_t offset, uint16_t slot) {
-  if (walked_.insert({page, offset}).second) return true;
+bool LobWalk::FirstVisit(int32_t page, const LobRecord& record, uint16_t slot) {
+  const int32_t start = record.offset;
+  const int32_t end = record.offset + int32_t(record.length);
+  std::vector<std::pair<int32_t, int32_t>>& ranges = taken_[page];
+  bool overlaps = false;
+  for (const auto& [s, e] : ranges) overlaps = overlaps || (start < e && s < end);
+  if (!overlaps) {
+    ranges.emplace_back(start, end);
+    return true;
+  }
   ++result_.cyclesCut;
   if (context_.damage != nullptr) context_.damage->Add(DamageReason::kLobCycleCut, page, slot);
   return false;
@@ -120,7 +132,7 @@ void LobWalk::WalkLink(const LobLink& link, const std::array<uint8_t, 4>& id, in
     ++result_.linksSkipped;
     return;
   }
-  if (!FirstVisit(*g, record->offset, link.slot)) return;
+  if (!FirstVisit(*g, *record, link.slot)) return;
   const uint8_t* r = page->data() + record->offset;
   if (record->kind == kLobData) {
     Append(r + 14, size_t(record->length) - 14);
@@ -153,7 +165,7 @@ void LobWalk::FetchTextPointer(const LobPointer& pointer) {
     Fail(LobFetchFailure::kNoCandidate);
     return;
   }
-  if (!root.has_value() || !FirstVisit(result_.rootPage, root->offset, rootLink.slot)) {
+  if (!root.has_value() || !FirstVisit(result_.rootPage, *root, rootLink.slot)) {
     Fail(LobFetchFailure::kBadRoot);
     return;
   }
