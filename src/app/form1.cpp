@@ -127,6 +127,7 @@ void TForm1::ConnectHandlers() {
   command(Button4, &TForm1::Button4Click);
   command(Button6, &TForm1::Button6Click);
   command(Button7, &TForm1::Button7Click);
+  command(Button8, &TForm1::Button8Click);
   command(Button9, &TForm1::Button9Click);
   command(Button5, &TForm1::Button5Click);
   command(Button3, &TForm1::Button3Click);

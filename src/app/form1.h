@@ -102,6 +102,7 @@ class TForm1 : public QWidget {
   void Button4Click();   // NextRowsPage: "4 next 5000rows"
   void Button6Click();   // LoadDeletedRows: "3.1get deleted row" (form1_deleted.cpp)
   void Button7Click();   // "3.2get droped table": a dropped table by name (form1_dropped.cpp)
+  void Button8Click();   // "advance recover": a damaged file read with an early structure (form1_advanced.cpp)
   void Button9Click();   // BrowsePartition: the partition chosen in ComboBox1
   void Button5Click();   // "5 export table script" (file, or the request of the data export)
   void Button3Click();   // "6 export data" (form1_export.cpp)

@@ -12,7 +12,6 @@ namespace {
 
 // The buttons of the commands still to come.
 constexpr QPushButton* TForm1::*kPendingButtons[] = {
-    &TForm1::Button8,   // "advance recover"
     &TForm1::Button11,  // "import all"
     &TForm1::Button13,  // "impobidinfo"
     &TForm1::Button14,  // "导备份库"

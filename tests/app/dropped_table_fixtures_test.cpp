@@ -2,6 +2,8 @@
 // typed in another letter case, YES for an early file, the early file and
 // then the recover file chosen in the open dialogs; the grid holds the
 // recover file's rows of the table, read with the early file's structure.
+// "advance recover" on a copy of a later file whose catalog pages are
+// zeroed, after the table was read from the early file.
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,9 +11,16 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/string_grid.h"
+#include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/window_test_support.h"
 
@@ -55,6 +64,96 @@ TEST_F(DroppedTableWindowTest, Button7DoesNothingForTheDefaultName) {
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].kind, "Input");
   EXPECT_NE(state.shared.RecoveryMode, GridContent::kDroppedTable);
+}
+
+// A copy of `path` in `dir` with every page of the 2005/2008 catalog's
+// object, column, rowset, layout and allocation-unit tables zeroed, and
+// `extra` zero bytes after its end.
+std::string CopyWithoutCatalog(const std::string& path, const std::filesystem::path& dir, const std::string& name,
+                               size_t extra) {
+  constexpr size_t kPage = 8192;
+  std::vector<char> bytes = testing::ReadAll(path);
+  for (size_t base = 0; base + kPage <= bytes.size(); base += kPage) {
+    int32_t objectId = 0;
+    std::memcpy(&objectId, bytes.data() + base + 24, 4);
+    const bool system = objectId == 34 || objectId == 41 || objectId == 5 || objectId == 7 || objectId == 3;
+    if (bytes[base + 1] == 1 && system && testing::U16At(bytes, base + 6) < 256) {
+      std::fill(bytes.begin() + long(base), bytes.begin() + long(base + kPage), char(0));
+    }
+  }
+  bytes.resize(bytes.size() + extra, 0);
+  const std::string out = (dir / name).string();
+  testing::WriteAll(out, bytes);
+  return out;
+}
+
+TEST_F(DroppedTableWindowTest, Button8ReadsADamagedFileWithTheEarlyStructure) {
+  KELVARO_REQUIRE_FIXTURE(early, "aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF");
+  KELVARO_REQUIRE_FIXTURE(later, "aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvaro-button8-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // Whole pages, and half a page more (rounded up to a page that cannot be
+  // read in full).
+  const std::string whole = CopyWithoutCatalog(later, dir, "whole.mdf", 0);
+  const std::string ragged = CopyWithoutCatalog(later, dir, "ragged.mdf", 8192 / 2 + 1);
+
+  OpenAndScan(later);
+  Select("Events");
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  const std::string rows = form->Edit2->text().toStdString();
+  const std::string firstCell(form->StringGrid1->CellText(1, 1));
+  const std::string lastCell(form->StringGrid1->CellText(1, form->StringGrid1->RowCount() - 1));
+
+  for (const std::string& damaged : {whole, ragged}) {
+    // A file is opened once per window: a new window for the early file.
+    form.reset();
+    form = std::make_unique<TForm1>(state, dialogs);
+    testing::ShowActive(form.get());
+    OpenAndScan(early);
+    Select("Events");
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    ASSERT_NE(form->Edit2->text().toStdString(), rows) << "the early file holds other rows";
+    dialogs.calls.clear();
+    dialogs.AnswerYesNo(true);
+    dialogs.AnswerYesNo(true);
+    dialogs.AnswerFile(QString::fromStdString(damaged));
+    QTest::mouseClick(form->Button8, Qt::LeftButton);
+    ASSERT_EQ(dialogs.calls.size(), 3u);
+    EXPECT_TRUE(dialogs.calls[0].text.contains(QStringLiteral("fragmented MDF")));
+    EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("click the table")));
+    EXPECT_EQ(form->Edit2->text().toStdString(), rows) << damaged;
+    EXPECT_EQ(form->StringGrid1->CellText(1, 1), firstCell);
+    EXPECT_EQ(form->StringGrid1->CellText(1, form->StringGrid1->RowCount() - 1), lastCell);
+    // The table-data command ran to its end (context 10); an export reloads
+    // through it.
+    EXPECT_EQ(state.shared.CommandContext, CommandKind::kTableData);
+    EXPECT_EQ(state.shared.RecoveryMode, GridContent::kTableData);
+    if (damaged == whole) testing::SaveScreenshot(form.get(), "advance_recover");
+    EXPECT_EQ(state.files.TotalPages, int32_t((std::filesystem::file_size(later) + 8192) / 8192) -
+                                          (damaged == whole ? 1 : 0));
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// Either NO, or no table read before, ends the command before a file is asked.
+TEST_F(DroppedTableWindowTest, Button8StopsOnNoAndWithoutATableKey) {
+  KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
+  OpenAndScan(path);
+  for (int no = 0; no < 2; ++no) {
+    dialogs.calls.clear();
+    dialogs.AnswerYesNo(no != 0);
+    if (no != 0) dialogs.AnswerYesNo(false);
+    QTest::mouseClick(form->Button8, Qt::LeftButton);
+    EXPECT_EQ(dialogs.calls.size(), size_t(no + 1));
+  }
+  dialogs.calls.clear();
+  dialogs.AnswerYesNo(true);
+  dialogs.AnswerYesNo(true);
+  state.shared.LastTableKey.clear();
+  QTest::mouseClick(form->Button8, Qt::LeftButton);
+  EXPECT_EQ(dialogs.calls.size(), 2u);
+  EXPECT_EQ(state.files.TotalPages, int32_t(std::filesystem::file_size(path) / 8192));
 }
 
 }  // namespace

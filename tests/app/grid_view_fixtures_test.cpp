@@ -321,7 +321,7 @@ TEST_F(GridViewTest, CommandsNotHereYetSaySo) {
   OpenAndScan(path);
   form->Edit2->setFocus(Qt::TabFocusReason);
   QTest::keyClicks(form->Edit2, "kit7358");  // the expert buttons too
-  for (QPushButton* button : {form->Button8, form->Button11, form->Button13,
+  for (QPushButton* button : {form->Button11, form->Button13,
                               form->Button14, form->Button12, form->Button16, form->Button15}) {
     const size_t before = dialogs.calls.size();
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
