@@ -82,15 +82,16 @@ void TForm1::Button3Click() {
   shared.CommandContext = CommandKind::kKeepStructure;
   // 3, 4. Reload the result from its first page.
   switch (shared.RecoveryMode) {
-    case GridContent::kDroppedTable:
-      dialogs_.Message(Msg(kPromptCaption), QStringLiteral("the export of a dropped table's rows is not built yet"));
-      return;
     case GridContent::kDeletedRows:
       // With CommandContext 100 the deleted-row command keeps the partition
       // and the search-mode answer and asks nothing.
       Button6Click();
       break;
-    case GridContent::kTableData: {
+    // A dropped table is reloaded by the table-data command too: with
+    // CommandContext 100 it keeps the structure and partition the dropped-
+    // table command set up.
+    case GridContent::kTableData:
+    case GridContent::kDroppedTable: {
       const QModelIndex current = StringGrid1->currentIndex();
       startRow = current.isValid() ? current.row() + 1 : 0;
       if (!CheckBox3->isChecked() && !shared.ImportAllActive) {

@@ -188,6 +188,39 @@ TEST_F(ExportFlowTest, DeletedRowsAreReloadedAndExported) {
   EXPECT_EQ(state.shared.RecoveryMode, GridContent::kDeletedRows);
 }
 
+// A dropped table recovered through an early file is reloaded with the
+// early structure and the recover file's pages, and exported whole.
+TEST_F(ExportFlowTest, DroppedTableIsReloadedAndExported) {
+  KELVARO_REQUIRE_FIXTURE(early, "aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF");
+  KELVARO_REQUIRE_FIXTURE(later, "aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF");
+  OpenAndScan(later);
+  dialogs.AnswerText(QStringLiteral("Events"));
+  dialogs.AnswerYesNo(true);  // an early file exists
+  dialogs.AnswerFile(QString::fromStdString(early));
+  dialogs.AnswerFile(QString::fromStdString(later));
+  dialogs.AnswerYesNo(false);  // no secondary file
+  form->Button7->click();
+  ASSERT_EQ(state.shared.RecoveryMode, GridContent::kDroppedTable);
+  const std::string shown = form->Edit2->text().toStdString();
+  ASSERT_EQ(shown, "52");
+  const std::string firstName(form->StringGrid1->CellText(2, 1));
+
+  const std::string file = (dir_ / "dropped.db").string();
+  dialogs.calls.clear();
+  dialogs.AnswerYesNo(true);   // all rows, from the first page
+  dialogs.AnswerYesNo(false);  // into a database
+  dialogs.AnswerFile(QString::fromStdString(file));
+  form->dbConnectShown = [](Tfrmdbconnect& dialog) { dialog.btSqlite->click(); };
+  form->StringGrid1->setCurrentIndex(QModelIndex());
+  form->Button3->click();
+  ASSERT_FALSE(dialogs.calls.empty());
+  EXPECT_EQ(dialogs.calls.back().text, "import to table success Events");
+  const auto rows = SqliteRows(file, "Events");
+  ASSERT_EQ(rows.size(), 52u);
+  EXPECT_EQ(rows[0][1], firstName);
+  EXPECT_EQ(state.shared.RecoveryMode, GridContent::kDroppedTable);
+}
+
 TEST_F(ExportFlowTest, ConnectionFailureKeepsTheDialogOpen) {
   setenv("KELVARO_ODBC_DRIVER", "NoSuchDriver", 1);
   setenv("KELVARO_DEFAULT_PASSWORD", "pw", 1);
