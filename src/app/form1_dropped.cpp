@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/dialogs.h"
 #include "app/form1.h"
+#include "app/string_grid.h"
 #include "app/system_text.h"
 #include "common/number_forms.h"
 #include "recovery/dropped_table.h"
@@ -34,6 +35,18 @@ void TForm1::ApplyDroppedPlan(const DroppedPlan& dropped) {
     const bool several = dropped.plan.captions.size() > 1;
     ComboBox1->setEnabled(several);
     Button9->setEnabled(several);
+    // The allocation units, where "3.3 browse" finds each partition's in-row
+    // unit: row index, unit id, type, owning rowset.
+    StringGrid2->ClearCells();
+    StringGrid2->SetColCount(4);
+    StringGrid2->SetRowCount(int(dropped.allocUnits.size()));
+    for (size_t r = 0; r < dropped.allocUnits.size(); ++r) {
+      const AllocUnitRow& unit = dropped.allocUnits[r];
+      StringGrid2->SetCellText(0, int(r), std::to_string(r));
+      StringGrid2->SetCellText(1, int(r), std::to_string(unit.auid));
+      StringGrid2->SetCellText(2, int(r), std::to_string(unit.type));
+      StringGrid2->SetCellText(3, int(r), std::to_string(unit.ownerid));
+    }
   }
   state_.shared.CommandContext = CommandKind::kKeepStructure;
   state_.shared.RecoveryMode = GridContent::kDroppedTable;

@@ -310,6 +310,7 @@ DroppedPlan Deleted2005Or2008(std::string_view name, const TableRowsContext& con
     result.plan.captions.push_back(std::string(kDroppedPartitionPrefix) + std::to_string(i + 1));
   }
   result.plan.lastTableKey = std::to_string(result.plan.units.front().allocUnitId);
+  result.allocUnits = is2005 ? scratch.AllocUnitRows2005 : scratch.AllocUnitRows2008;
   Finish(result, version);
   return result;
 }
@@ -373,6 +374,8 @@ DroppedPlan PlanFromEarlyCatalog(std::string_view name, SqlVersion sqlVersion, C
     return result;
   }
   FirstColumnPerColid(result.plan.columns);
+  if (sqlVersion == SqlVersion::k2005) result.allocUnits = earlyStore.AllocUnitRows2005;
+  if (sqlVersion == SqlVersion::k2008) result.allocUnits = earlyStore.AllocUnitRows2008;
   result.plan.captions.clear();
   for (size_t i = 0; i < result.plan.partitions.size(); ++i) {
     result.plan.captions.push_back(std::string(kDroppedPartitionPrefix) + std::to_string(i + 1));

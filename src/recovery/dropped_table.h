@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/catalog_store.h"
 #include "recovery/deleted_rows.h"
@@ -54,6 +55,10 @@ struct DroppedPlan {
   std::string objectType = "U";
   // Ready to read (status kReady) when ok.
   TableReadPlan plan;
+  // 2005/2008: the allocation-unit rows the structure was found with (the
+  // deleted ones, or the early file's), in which the window looks up the
+  // in-row unit of each "droppartion:" entry.
+  std::vector<AllocUnitRow> allocUnits;
 };
 
 // True when `a` and `b`, trimmed of codes 0..32, are equal ignoring ASCII letter case.

@@ -55,6 +55,39 @@ TEST_F(DroppedTableWindowTest, Button7ReadsTheRecoverFileWithTheEarlyStructure) 
   EXPECT_EQ(form->Edit1->text().toStdString(), later);
 }
 
+// A table with several rowsets (its clustered index and nonclustered ones):
+// every "droppartion:" entry is offered, and browsing the first one finds
+// its in-row allocation unit in the work grid and reads the rows again.
+TEST_F(DroppedTableWindowTest, DroppedPartitionsAreBrowsedThroughTheWorkGrid) {
+  KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
+  OpenAndScan(path);
+  Select("Orders");
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  const std::string rows = form->Edit2->text().toStdString();
+  const QString objectPart = form->edit5->text();
+  const QString indexPart = form->Edit6->text();
+
+  dialogs.AnswerText(QStringLiteral("orders"));
+  dialogs.AnswerYesNo(true);
+  dialogs.AnswerFile(QString::fromStdString(path));
+  dialogs.AnswerFile(QString::fromStdString(path));
+  dialogs.AnswerYesNo(false);
+  QTest::mouseClick(form->Button7, Qt::LeftButton);
+  ASSERT_GT(form->ComboBox1->count(), 1);
+  EXPECT_EQ(form->ComboBox1->itemText(1).toStdString(), "droppartion:2");
+  EXPECT_TRUE(form->Button9->isEnabled());
+  EXPECT_GT(form->StringGrid2->RowCount(), 0);
+  EXPECT_EQ(form->Edit2->text().toStdString(), rows);
+
+  form->edit5->clear();
+  form->Edit6->clear();
+  form->ComboBox1->setCurrentIndex(0);
+  QTest::mouseClick(form->Button9, Qt::LeftButton);
+  EXPECT_EQ(form->edit5->text(), objectPart);
+  EXPECT_EQ(form->Edit6->text(), indexPart);
+  EXPECT_EQ(form->Edit2->text().toStdString(), rows);
+}
+
 TEST_F(DroppedTableWindowTest, Button7DoesNothingForTheDefaultName) {
   KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
   OpenAndScan(path);
