@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "recovery/dropped_table.h"
+#include "storage/page.h"
+#include "storage/torn_bits.h"
 #include "support/cli_runner.h"
 #include "support/core_records.h"
 #include "support/file_bytes.h"
@@ -87,25 +89,33 @@ bool BelongsToTable(const std::vector<char>& bytes, size_t rec, int32_t objectId
 }
 
 // Turns every catalog row of the table into a deleted record; returns how many.
+// Slots and rows are read from the page as the server meant it, with its
+// torn-page bits put back (the last byte of each sector, slot 0's entry
+// among them, is stored with two bits swapped out); the changes go into the
+// stored bytes, where a status byte or a slot entry is never such a byte.
 int DeleteCatalogRows(std::vector<char>& bytes, bool is2000, const TableKeys& keys, Deletion how) {
   int changed = 0;
   for (size_t page = 0; (page + 1) * kPage <= bytes.size(); ++page) {
     const size_t base = page * kPage;
     if (bytes[base + 1] != 1) continue;  // data pages only
-    const int32_t objectId = I32At(bytes, base + 24);
-    const uint16_t indexId = U16At(bytes, base + 6);
+    PageBuffer restored;
+    std::memcpy(restored.data(), bytes.data() + base, kPage);
+    RestoreTornBits(restored);
+    const std::vector<char> view(restored.begin(), restored.end());
+    const int32_t objectId = I32At(view, 24);
+    const uint16_t indexId = U16At(view, 6);
     if (!is2000 && indexId >= 256) continue;
-    const uint16_t slots = U16At(bytes, base + 22);
+    const uint16_t slots = U16At(view, 22);
     for (uint16_t s = 0; s < slots && 96 + 2u * s < kPage; ++s) {
-      const size_t entry = base + kPage - 2 - 2u * s;
-      const uint16_t offset = U16At(bytes, entry);
+      const size_t entry = kPage - 2 - 2u * s;
+      const uint16_t offset = U16At(view, entry);
       if (offset < 96 || offset + 21u > kPage) continue;
+      if (!BelongsToTable(view, offset, objectId, is2000, keys)) continue;
       const size_t rec = base + offset;
-      if (!BelongsToTable(bytes, rec, objectId, is2000, keys)) continue;
       if (how == Deletion::kGhost) {
-        bytes[rec] = char((uint8_t(bytes[rec]) & 0xF1) | 0x0C);  // record kind 6
+        bytes[rec] = char((uint8_t(view[offset]) & 0xF1) | 0x0C);  // record kind 6
       } else {
-        PutU16(bytes, entry, 0);
+        PutU16(bytes, base + entry, 0);
       }
       ++changed;
     }
@@ -156,16 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
         DroppedCase{"catalog-2000/catalog_Data.MDF", "Label", "LABEL", true, Deletion::kGhost},
         DroppedCase{"northwind-2008-a/northwnd.mdf", "Shippers", "shippers", false, Deletion::kGhost},
         DroppedCase{"northwind-2008-a/northwnd.mdf", "Territories", "TERRITORIES", false, Deletion::kZeroSlot},
-        DroppedCase{"pubs-2005-a/pubs.mdf", "titles", "TITLES", false, Deletion::kZeroSlot}));
-
-// Still failing: publishers finds no column-layout row for `state`;
-// employee (the keys of its non-unique clustered index have null bits that
-// differ from their colid: fname 2/3, minit 3/4, lname 4/2) takes the
-// column layout of an older use of its rowset id from the deleted rows.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Open, DroppedFromDeletedCatalog,
-    ::testing::Values(DroppedCase{"pubs-2005-a/pubs.mdf", "publishers", "Publishers", false, Deletion::kGhost},
-                      DroppedCase{"pubs-2008/pubs.mdf", "employee", "EMPLOYEE", false, Deletion::kGhost}));
+        DroppedCase{"pubs-2005-a/pubs.mdf", "titles", "TITLES", false, Deletion::kZeroSlot},
+        // The slot 0 entry of the page holding a column-layout row of
+        // publishers is stored with torn-page bits swapped out.
+        DroppedCase{"pubs-2005-a/pubs.mdf", "publishers", "Publishers", false, Deletion::kGhost},
+        // The keys of employee's non-unique clustered index have null bits
+        // that are not their colid (fname 2/3, minit 3/4, lname 4/2), and
+        // the deleted rows still hold the heap the clustered index replaced.
+        DroppedCase{"pubs-2008/pubs.mdf", "employee", "EMPLOYEE", false, Deletion::kGhost},
+        DroppedCase{"pubs-2008/pubs.mdf", "employee", "Employee", false, Deletion::kZeroSlot}));
 
 // A name no deleted catalog row holds fails without an early file.
 TEST(DroppedCli, UnknownNameWithoutEarlyFileFails) {

@@ -257,6 +257,24 @@ DroppedPlan Deleted2005Or2008(std::string_view name, const TableRowsContext& con
   for (int64_t r : rowsets) {
     if (seen.insert(r).second) partitions.push_back(r);
   }
+  // A table has a heap (index id 0) or a clustered index (1), never both:
+  // when the deleted rows hold both, one replaced the other (a clustered
+  // index built on a heap, or dropped from it) and its rows were deleted
+  // then. Rowset ids grow as they are handed out, so the kind with the
+  // larger id is the table's last; the other kind's rowsets are left out.
+  int64_t newestHeap = 0;
+  int64_t newestClustered = 0;
+  for (int64_t r : partitions) {
+    const int32_t indexId = IndexIdOf(scratch, version, r);
+    if (indexId == 0) newestHeap = std::max(newestHeap, r);
+    if (indexId == 1) newestClustered = std::max(newestClustered, r);
+  }
+  if (newestHeap != 0 && newestClustered != 0) {
+    const int32_t replaced = newestHeap < newestClustered ? 0 : 1;
+    partitions.erase(std::remove_if(partitions.begin(), partitions.end(),
+                                    [&](int64_t r) { return IndexIdOf(scratch, version, r) == replaced; }),
+                     partitions.end());
+  }
   std::stable_sort(partitions.begin(), partitions.end(), [&](int64_t a, int64_t b) {
     return IndexIdOf(scratch, version, a) < IndexIdOf(scratch, version, b);
   });

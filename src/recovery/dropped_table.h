@@ -18,7 +18,9 @@
 // 2005/2008: status < 144) repeat when page splits left copies and the
 // free-space search finds a record more than once: the first row per colid
 // is kept and the list is put in colid order. Under 2005/2008 the rowsets of
-// the object are ordered by index id; the heap or clustered rowsets
+// the object are ordered by index id (when both a heap and a clustered
+// rowset were deleted, one replaced the other: the kind with the larger
+// rowset id is kept, rowset ids growing as they are handed out); the heap or clustered rowsets
 // (index id 0 or 1) are read through their in-row allocation unit (type 1),
 // and each column takes its place from the column-layout row of the first
 // such rowset whose column id equals its colid: xoffset and bitpos
