@@ -186,6 +186,40 @@ TEST(DroppedCli, UnknownNameWithoutEarlyFileFails) {
   EXPECT_TRUE(run.out.empty());
 }
 
+// The three tables that really were dropped and created again, empty,
+// between the versions of the aspnetdb series. EventImages of v1 left all
+// its catalog rows in v2's deleted records: its own two columns come back
+// (the new EventImages has three). The Images drops lost their object rows,
+// so only an early copy gives them.
+TEST(DroppedCli, TablesDroppedAndCreatedAgainInTheSeries) {
+  KELVARO_REQUIRE_CLI();
+  const std::string series = "aspnetdb-2008-series/ASPNETDB.";
+  KELVARO_REQUIRE_FIXTURE(v1, series + "v1-2010-01-05-42bc66a.MDF");
+  KELVARO_REQUIRE_FIXTURE(v2, series + "v2-2010-01-05-64d74e0.MDF");
+  KELVARO_REQUIRE_FIXTURE(v3, series + "v3-2010-01-06-238e57c.MDF");
+  struct Case {
+    std::string args;
+    int status;
+    std::string out;
+    std::string route;  // on stderr
+  };
+  const Case cases[] = {
+      {"--name EventImages " + Quote(v2), 0, "ImageID,EventID\n", "(object 517576882) from its deleted catalog rows"},
+      {"--name Images " + Quote(v2), 1, "", "give --early"},
+      {"--name Images " + Quote(v3), 1, "", "give --early"},
+      {"--name images --early " + Quote(v1) + " " + Quote(v2), 0, "Name,URL,Description,ImageID\n",
+       "(object 277576027) with the structure of the early file"},
+      {"--name IMAGES --early " + Quote(v2) + " " + Quote(v3), 0, "Name,URL,Description,ImageID\n",
+       "(object 754101727) with the structure of the early file"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = RunCli("dropped " + c.args, false);
+    EXPECT_EQ(run.status, c.status) << c.args << run.err;
+    EXPECT_EQ(run.out, c.out) << c.args;
+    EXPECT_NE(run.err.find(c.route), std::string::npos) << c.args << run.err;
+  }
+}
+
 struct EarlyCase {
   const char* early;
   const char* later;
@@ -216,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCase{"aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF",
                                 "aspnetdb-2008-series/ASPNETDB.v5-2010-01-24-d9dad26.MDF", "aspnet_Users"},
                       EarlyCase{"renthouse-2005-series/RentHouse1.v01-2015-05-06-1e365dc.mdf",
-                                "renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", "RentRecord"}));
+                                "renthouse-2005-series/RentHouse1.v11-2015-05-18-86325c1.mdf", "RentRecord"},
+                      // 2000: the table is found by its object id alone.
+                      EarlyCase{"catalog-2000/catalog_Data.MDF", "catalog-2000/catalog_Data.MDF", "Label"}));
 
 // Advanced recovery: a later file whose catalog pages are zeroed (and, in
 // the second case, cut off half a page past its end) is read with the

@@ -88,6 +88,30 @@ TEST_F(DroppedTableWindowTest, DroppedPartitionsAreBrowsedThroughTheWorkGrid) {
   EXPECT_EQ(form->Edit2->text().toStdString(), rows);
 }
 
+// NO to the early file: the deleted catalog rows are searched first; Images
+// of v3 lost its object rows, so the command says so and goes on with an
+// early copy (v2), whose structure reads v3.
+TEST_F(DroppedTableWindowTest, Button7FallsBackToAnEarlyFile) {
+  KELVARO_REQUIRE_FIXTURE(early, "aspnetdb-2008-series/ASPNETDB.v2-2010-01-05-64d74e0.MDF");
+  KELVARO_REQUIRE_FIXTURE(later, "aspnetdb-2008-series/ASPNETDB.v3-2010-01-06-238e57c.MDF");
+  OpenAndScan(later);
+  dialogs.calls.clear();
+  dialogs.AnswerText(QStringLiteral("images"));
+  dialogs.AnswerYesNo(false);  // no early file: the deleted catalog rows
+  dialogs.AnswerFile(QString::fromStdString(early));
+  dialogs.AnswerFile(QString::fromStdString(later));
+  dialogs.AnswerYesNo(false);  // no secondary file
+  QTest::mouseClick(form->Button7, Qt::LeftButton);
+  bool told = false;
+  for (const auto& call : dialogs.calls) told = told || call.text.contains(QStringLiteral("Prompt\r"));
+  EXPECT_TRUE(told);
+  EXPECT_EQ(form->Edit4->text().toStdString(), "754101727");  // Images of v2
+  EXPECT_EQ(form->StringGrid1->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "URL");
+  EXPECT_EQ(form->Edit2->text().toStdString(), "0");
+  EXPECT_EQ(form->Edit1->text().toStdString(), later);
+  EXPECT_EQ(state.shared.RecoveryMode, GridContent::kDroppedTable);
+}
+
 TEST_F(DroppedTableWindowTest, Button7DoesNothingForTheDefaultName) {
   KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
   OpenAndScan(path);
