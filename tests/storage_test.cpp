@@ -170,9 +170,10 @@ TEST_F(StorageTest, MountsPrimaryAndSecondariesAsOnePageSpace) {
   EXPECT_FALSE(ReadPage(files, -1, page));
 }
 
-TEST_F(StorageTest, PartialLastPageCountsButKeepsItsEntry) {
+TEST_F(StorageTest, PartialLastPageCountsWithAnEmptyEntry) {
   // 10 pages + 4096 bytes count 10 pages; + 5000 bytes count 11, and page 10
-  // cannot be read, so its entry keeps what it held.
+  // cannot be read. Its entry is empty, whatever the set mounted before held
+  // there: a stale entry would send a table read to a page the file lacks.
   std::string half = WriteFile("half.mdf", 10, 1, 4096);
   FileSet files;
   ASSERT_TRUE(Mount(files, half));
@@ -182,14 +183,16 @@ TEST_F(StorageTest, PartialLastPageCountsButKeepsItsEntry) {
 
   std::string more = WriteFile("more.mdf", 10, 1, 5000);
   files.directory.resize(11);
-  files.directory[10].pageType = 99;
+  files.directory[10].pageType = 1;
   files.directory[10].pageid = 777;
+  files.directory[10].objectId = 5;
   ASSERT_TRUE(Mount(files, more));
   EXPECT_EQ(files.TotalPages, 11);
   EXPECT_EQ(files.unreadPages, 1);
   EXPECT_EQ(files.directory[9].pageid, 9);
-  EXPECT_EQ(files.directory[10].pageType, 99);
-  EXPECT_EQ(files.directory[10].pageid, 777);
+  EXPECT_EQ(files.directory[10].pageType, 0);
+  EXPECT_EQ(files.directory[10].pageid, 0);
+  EXPECT_EQ(files.directory[10].objectId, 0);
   PageBuffer page;
   EXPECT_TRUE(ReadPage(files, 9, page));
   EXPECT_FALSE(ReadPage(files, 10, page));

@@ -160,9 +160,10 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
   }
   files.TotalPages = int32_t(total);
 
-  // Exactly one entry per page; entries that exist keep their content.
-  if (files.directory.capacity() < size_t(total)) files.directory.reserve(size_t(total));
-  files.directory.resize(size_t(total));
+  // Exactly one entry per page, empty until its page is read in full: an
+  // entry left from the set mounted before would claim a page this set
+  // cannot give (a damaged file read with an early file's structure).
+  files.directory.assign(size_t(total), PageDirectoryEntry{});
 
   const bool checksums = shared.SqlVersion != SqlVersion::k2000 && shared.SqlVersion != SqlVersion::kUnknown;
   DirectoryPass pass{request.readPfsAllocation, checksums, messages, host, ProgressThrottle(),

@@ -13,7 +13,8 @@
 // sequentially in large blocks: each page read in full writes its directory
 // entry (header fields) and its verification state (CheckPage on the page as
 // read, before torn bits are restored; checksums only when the version is
-// 2005 or 2008); a page not read in full leaves its entry as it was.
+// 2005 or 2008); a page not read in full keeps an empty entry (the whole
+// directory is emptied first).
 // With `readPfsAllocation` (the "do not count free pages" option), each PFS
 // page (type 11 at a PFS page number) also sets the `allocated` flags of the
 // pages it covers.
