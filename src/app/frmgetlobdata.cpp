@@ -59,7 +59,7 @@ Tfrmgetlobdata::Tfrmgetlobdata(AppState& state, Dialogs& dialogs, QWidget* paren
 
 void Tfrmgetlobdata::FetchLobValue() {
   const std::string pointer = ToSystem(Edit1->text());
-  LobFetchContext context{state_.files, state_.shared, &state_.trace, nullptr};
+  LobFetchContext context{state_.files, state_.shared, &state_.trace, &state_.damage};
   const LobFetchResult result = kelvaro::FetchLobValue(pointer, LobColumnType, context);
   if (result.kind == LobPointerKind::kNone) return;  // no pointer: nothing changes
   const std::string failure = LobFailureText(result);
@@ -76,7 +76,25 @@ void Tfrmgetlobdata::FetchLobValue() {
   }
   if (result.failure == LobFetchFailure::kNoCandidate) return;
   const std::vector<uint8_t>& bytes = state_.shared.LobBuffer;
-  Label2->setText(QStringLiteral("total bytes") + QString::number(qulonglong(bytes.size())));
+  // A value that could not be read whole says so beside its size: its bytes
+  // are shown, but never as the complete value.
+  QString incomplete;
+  switch (result.failure) {
+    case LobFetchFailure::kLinksSkipped:
+      incomplete = QStringLiteral(" (incomplete: %1 links skipped, %2 repeated records cut)")
+                       .arg(result.linksSkipped)
+                       .arg(result.cyclesCut);
+      break;
+    case LobFetchFailure::kBadRoot:
+      incomplete = QStringLiteral(" (not read: the root record is damaged)");
+      break;
+    case LobFetchFailure::kLevelNotWalked:
+      incomplete = QStringLiteral(" (not read: a root above level 1)");
+      break;
+    default:
+      break;
+  }
+  Label2->setText(QStringLiteral("total bytes") + QString::number(qulonglong(bytes.size())) + incomplete);
   if (state_.shared.ExportRunning && !overflow) return;
   const std::string text = LobDisplayText(bytes, LobDisplayFormOf(LobColumnType), !overflow, state_.text);
   RichEdit1->setPlainText(FromSystem(text));

@@ -12,7 +12,11 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,6 +120,58 @@ TEST_F(LobViewerTest, LogoOpensShowsAndSavesOnce) {
   // A cell without the marker opens nothing.
   DoubleClick(1, 1);
   EXPECT_EQ(shown, 2);
+}
+
+// A value whose pages are gone: the root is found, its links are not. What
+// was read is shown with its size and never as the whole value.
+TEST_F(LobViewerTest, IncompleteValueSaysSo) {
+  KELVARO_REQUIRE_FIXTURE(path, "pubs-2008/pubs.mdf");
+  std::vector<char> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  OpenAndScan(path);
+  Select("pub_info");
+  const int prInfo = Column("pr_info");
+  ASSERT_GT(prInfo, 0);
+  // The text pointer: id (4 bytes), 4 bytes, then the root's page id.
+  const QString cell = form->StringGrid1->Cell(prInfo, 1);
+  ASSERT_TRUE(cell.startsWith("dbclick more:0x"));
+  const QString hex = cell.mid(QStringLiteral("dbclick more:0x").size());
+  uint32_t rootPage = 0;
+  for (int i = 3; i >= 0; --i) rootPage = rootPage * 256 + hex.mid(16 + 2 * i, 2).toUInt(nullptr, 16);
+  // Every other text page zeroed.
+  int zeroed = 0;
+  for (size_t page = 0; (page + 1) * 8192 <= bytes.size(); ++page) {
+    const uint8_t type = uint8_t(bytes[page * 8192 + 1]);
+    if ((type == 3 || type == 4) && page != rootPage) {
+      std::fill(bytes.begin() + long(page * 8192), bytes.begin() + long((page + 1) * 8192), char(0));
+      ++zeroed;
+    }
+  }
+  ASSERT_GT(zeroed, 0);
+  const std::filesystem::path copy =
+      std::filesystem::temp_directory_path() / ("kelvaro-lob-damaged-" + std::to_string(::getpid()) + ".mdf");
+  {
+    std::ofstream out(copy, std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  form.reset();
+  form = std::make_unique<TForm1>(state, dialogs);
+  testing::ShowActive(form.get());
+  OpenAndScan(copy.string());
+  Select("pub_info");
+  int shown = 0;
+  form->lobViewerShown = [&](Tfrmgetlobdata& viewer) {
+    ++shown;
+    EXPECT_TRUE(viewer.Label2->text().contains(QStringLiteral("incomplete"))) << viewer.Label2->text().toStdString();
+    EXPECT_FALSE(viewer.Label2->text().startsWith(QStringLiteral("total bytes65071")));
+  };
+  DoubleClick(Column("pr_info"), 1);
+  EXPECT_EQ(shown, 1);
+  form.reset();
+  std::filesystem::remove(copy);
 }
 
 // Without the hook the viewer is shown modally and the double click returns
