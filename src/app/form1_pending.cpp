@@ -13,12 +13,6 @@ namespace {
 // The buttons of the commands still to come.
 constexpr QPushButton* TForm1::*kPendingButtons[] = {
     &TForm1::Button8,   // "advance recover"
-    &TForm1::Button11,  // "import all"
-    &TForm1::Button13,  // "impobidinfo"
-    &TForm1::Button14,  // "导备份库"
-    &TForm1::Button12,  // "nocheck"
-    &TForm1::Button16,  // "取timeamp字段表"
-    &TForm1::Button15,  // "修改列顺序"
 };
 
 }  // namespace

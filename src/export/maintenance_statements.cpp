@@ -3,6 +3,7 @@
 namespace kelvaro {
 namespace {
 
+// `text` with every `quote` in it doubled.
 std::string Doubled(std::string_view text, char quote) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -14,8 +15,6 @@ std::string Doubled(std::string_view text, char quote) {
 }
 
 }  // namespace
-
-std::string BracketName(std::string_view name) { return "[" + Doubled(name, ']') + "]"; }
 
 std::string QuoteText(std::string_view text) { return "'" + Doubled(text, '\'') + "'"; }
 

@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "export/table_script.h"
 #include "record/column_descriptor.h"
 
 namespace kelvaro {
 
-// "[" + name + "]", a "]" in the name doubled.
-std::string BracketName(std::string_view name);
+// Names go in as BracketName (table_script.h) makes them: "[" + name + "]",
+// a "]" in the name doubled.
 // "'" + text + "'", a "'" in the text doubled.
 std::string QuoteText(std::string_view text);
 // "[D]..[T]": a table of another database on the same server.

@@ -321,8 +321,7 @@ TEST_F(GridViewTest, CommandsNotHereYetSaySo) {
   OpenAndScan(path);
   form->Edit2->setFocus(Qt::TabFocusReason);
   QTest::keyClicks(form->Edit2, "kit7358");  // the expert buttons too
-  for (QPushButton* button : {form->Button8, form->Button11, form->Button13,
-                              form->Button14, form->Button12, form->Button16, form->Button15}) {
+  for (QPushButton* button : {form->Button8}) {
     const size_t before = dialogs.calls.size();
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     button->click();
@@ -331,7 +330,8 @@ TEST_F(GridViewTest, CommandsNotHereYetSaySo) {
     EXPECT_TRUE(dialogs.calls.back().text.contains(button->text())) << dialogs.calls.back().text.toStdString();
   }
   // "3.1get deleted row", "3.2get droped table" and "6 export data" are not
-  // among them.
+  // among them (nor the database commands and the column order editor, which
+  // the maintenance flow tests drive).
   for (QPushButton* button : {form->Button6, form->Button3}) {
     const size_t before = dialogs.calls.size();
     if (button == form->Button3) {  // the grid's page as it is, into a script file: cancelled
