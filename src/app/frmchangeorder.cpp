@@ -64,6 +64,7 @@ void Tfrmchangeorder::FormCreate() {
     // The first column is fixed: the name is shown, not edited.
     auto* name = new QTableWidgetItem(FromSystem(column.name));
     name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+    name->setBackground(palette().button());  // drawn as the fixed column it is
     StringGrid1->setItem(i, 0, name);
     StringGrid1->setItem(i, 1, new QTableWidgetItem(QString::number(column.colorder)));
     StringGrid1->setItem(i, 2, new QTableWidgetItem(QString::number(column.xoffset)));

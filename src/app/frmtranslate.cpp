@@ -36,6 +36,7 @@ TFRMTRANSLATE::TFRMTRANSLATE(MessageTables& tables, Dialogs& dialogs, std::strin
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   StringGrid1->setColumnCount(2);
   StringGrid1->setShowGrid(true);
+  StringGrid1->verticalHeader()->setVisible(false);
   StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
   StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                QAbstractItemView::AnyKeyPressed);
@@ -67,6 +68,7 @@ void TFRMTRANSLATE::FormCreate() {
   for (int i = 0; i < count; ++i) {
     auto* english = new QTableWidgetItem(FromSystem(tables_.EnglishTable[size_t(i)]));
     english->setFlags(english->flags() & ~Qt::ItemIsEditable);
+    english->setBackground(palette().button());  // drawn as the fixed column it is
     StringGrid1->setItem(i, 0, english);
     const std::string local = size_t(i) < tables_.LocalTable.size() ? tables_.LocalTable[size_t(i)] : std::string();
     StringGrid1->setItem(i, 1, new QTableWidgetItem(FromSystem(local)));
