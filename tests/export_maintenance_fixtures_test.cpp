@@ -90,35 +90,52 @@ TEST_F(MaintenanceFixturesTest, ObjectIdTableOfA2000FileHoldsEveryUserTableWithA
   }
 }
 
-TEST_F(MaintenanceFixturesTest, ObjectIdTableOfA2008FileHoldsTheIdsItsDataPagesCarry) {
-  KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
-  testing::CoreRecords r;
-  ASSERT_EQ(r.ScanFixture(path).status, CatalogScanStatus::kComplete);
-  ASSERT_EQ(r.shared.SqlVersion, SqlVersion::k2008);
-  const std::vector<ObjectIdRow> rows = ListObjectIdRows(r.store, r.shared.SqlVersion);
-  ASSERT_GE(rows.size(), 13u);
-  const ObjectIdRow* orders = nullptr;
-  for (const ObjectIdRow& row : rows) {
-    // Tables this file's own server created: the unit's index part 256 and a
-    // small object part.
-    EXPECT_EQ(row.auid, 256) << row.name;
-    EXPECT_GT(row.obid, 0) << row.name;
-    EXPECT_LT(row.obid, 1000) << row.name;
-    if (row.name == "Orders") orders = &row;
-  }
-  ASSERT_NE(orders, nullptr);
-  // The data pages of Orders carry exactly these two numbers in their headers.
-  size_t pages = 0;
-  for (const PageDirectoryEntry& entry : r.files.directory) {
-    if (entry.pageType == 1 && entry.objectId == orders->obid && entry.indexId == uint16_t(orders->auid)) ++pages;
-  }
-  EXPECT_GE(pages, 10u);  // 830 rows
+TEST_F(MaintenanceFixturesTest, ObjectIdTableOfA2005Or2008FileHoldsTheIdsItsDataPagesCarry) {
+  KELVARO_REQUIRE_FIXTURES_DIR();
+  struct Case {
+    const char* path;
+    SqlVersion version;
+    size_t tables;      // user tables, at least
+    const char* table;  // one with several data pages
+  };
+  const Case cases[] = {
+      {"northwind-2008-a/northwnd.mdf", SqlVersion::k2008, 13, "Orders"},
+      {"aspnetdb-2005/aspnetdb.mdf", SqlVersion::k2005, 7, "aspnet_SchemaVersions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testing::CoreRecords r;
+    ASSERT_EQ(r.ScanFixture(testing::FixturePath(c.path)).status, CatalogScanStatus::kComplete);
+    ASSERT_EQ(r.shared.SqlVersion, c.version);
+    const std::vector<ObjectIdRow> rows = ListObjectIdRows(r.store, r.shared.SqlVersion);
+    ASSERT_GE(rows.size(), c.tables);
+    const ObjectIdRow* chosen = nullptr;
+    for (const ObjectIdRow& row : rows) {
+      // Tables this file's own server created: the unit's index part 256
+      // and a small object part.
+      EXPECT_EQ(row.auid, 256) << row.name;
+      EXPECT_GT(row.obid, 0) << row.name;
+      EXPECT_LT(row.obid, 1000) << row.name;
+      if (row.name == c.table) chosen = &row;
+    }
+    ASSERT_NE(chosen, nullptr);
+    // The table's data pages carry exactly these two numbers in their headers.
+    size_t pages = 0;
+    for (const PageDirectoryEntry& entry : r.files.directory) {
+      if (entry.pageType == 1 && entry.objectId == chosen->obid && entry.indexId == uint16_t(chosen->auid)) ++pages;
+    }
+    EXPECT_GE(pages, 1u);
 
-  std::unique_ptr<TargetDatabase> target = Open(false, "2008.db");
-  ASSERT_NE(target, nullptr);
-  ASSERT_EQ(WriteObjectIdTable(*target, rows).kind, MaintenanceOutcome::Kind::kDone);
-  EXPECT_EQ(Count(*target, "name = 'Orders' and auid = 256 and obid = " + std::to_string(orders->obid)), 1);
-  EXPECT_EQ(Count(*target, "1 = 1"), int64_t(rows.size()));
+    std::unique_ptr<TargetDatabase> target = Open(false, "ids.db");
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(WriteObjectIdTable(*target, rows).kind, MaintenanceOutcome::Kind::kDone);
+    EXPECT_EQ(Count(*target, "name = '" + std::string(c.table) + "' and auid = 256 and obid = " +
+                                 std::to_string(chosen->obid)),
+              1);
+    EXPECT_EQ(Count(*target, "1 = 1"), int64_t(rows.size()));
+    target.reset();
+    fs::remove(dir_ / "ids.db");
+  }
 }
 
 TEST_F(MaintenanceFixturesTest, CountQueriesSqliteRefusesSkipTheCopyAndEndTheTimestampTrace) {

@@ -151,6 +151,7 @@ TEST_F(MaintenanceFlowTest, WalksSendTheirStatementsForTheTablesFromTheSelectedO
   EXPECT_EQ(dialogs.calls.back().kind, "Input");
   EXPECT_EQ(dialogs.calls.back().caption, "destination database name     ");
   EXPECT_EQ(dialogs.calls.back().text, "Prompt");
+  EXPECT_EQ(dialogs.calls.back().value, "sdev123");
 
   dialogs.AnswerText(QStringLiteral("  backup  "));
   ASSERT_FALSE(form->CheckBox7->isChecked());
