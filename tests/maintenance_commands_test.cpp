@@ -133,6 +133,20 @@ TEST_F(MaintenanceWalkTest, CopyRollsBackWhenTheInsertSelectOrTheDeleteFails) {
   EXPECT_NE(trace.find("copy table fail: insert into [sdev123]..[Orders]([OrderID],[Note]) select"), std::string::npos)
       << trace;
   EXPECT_NE(trace.find("delete table error1sdev123..Stamped"), std::string::npos) << trace;
+
+  // A target that starts no transaction gets nothing deleted.
+  target.calls.clear();
+  target.refuse = {"BEGIN"};
+  CopyTablesToDatabase(Context(), {"Orders"}, "sdev123");
+  EXPECT_EQ(target.Statements(), (Strings{"select cc =count(*) from [Orders]", "BEGIN"}));
+  EXPECT_NE(r.TraceText().find("copy table fail: no transaction for sdev123..Orders"), std::string::npos);
+
+  // A commit that fails is rolled back and said.
+  target.calls.clear();
+  target.refuse = {"COMMIT"};
+  CopyTablesToDatabase(Context(), {"Orders"}, "sdev123");
+  EXPECT_EQ(target.Statements().back(), "ROLLBACK");
+  EXPECT_NE(r.TraceText().find("copy table fail: commit of sdev123..Orders"), std::string::npos);
 }
 
 TEST_F(MaintenanceWalkTest, ADescriptorFailureEndsTheWalkWithTheTableIdInTheMessage) {

@@ -1,8 +1,9 @@
 #pragma once
 // RecordingTarget: a TargetDatabase that keeps every call, for tests of the
 // exact statements the export sends. Statements whose text contains one of
-// `refuse` fail (with `refuseText` as the driver's words); every other call
-// succeeds. A query answers with the value of the first entry of `integers`
+// `refuse` fail (with `refuseText` as the driver's words), and so do the
+// transaction calls whose word ("BEGIN", "COMMIT", "ROLLBACK") is among
+// them; every other call succeeds. A query answers with the value of the first entry of `integers`
 // whose text it contains, and with nothing when none does (or when it is
 // refused). Its dialect is chosen at construction.
 
@@ -62,6 +63,9 @@ class RecordingTarget final : public TargetDatabase {
  private:
   bool Mark(const char* what) {
     calls.push_back({what, {}, false});
+    for (const std::string& r : refuse) {
+      if (r == what) return false;
+    }
     return true;
   }
   bool Answer(std::string_view statement, std::string* error) const {
