@@ -163,6 +163,7 @@ TEST_F(MaintenanceFlowTest, WalksSendTheirStatementsForTheTablesFromTheSelectedO
   }
   EXPECT_EQ(target.Statements(), expected);
   EXPECT_EQ(form->Label17->text().toStdString(), tables.back());
+  testing::SaveScreenshot(form.get(), "maintenance_walk_done");
 
   // Copy into another database: "Recording" has rows, "Review" none, the
   // rest cannot be counted. The name is used as typed.
