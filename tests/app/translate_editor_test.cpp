@@ -34,8 +34,7 @@ TEST(TranslateEditor, SavesTheLocalColumnAndTheLauncherShowsItsFirstEntry) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString file = dir.path() + "/locallan";
-  // A short file with one extra line of its own past the English count is
-  // not possible to show; a short one is completed from English.
+  // A short file: the rest of the local table is completed from English.
   {
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
