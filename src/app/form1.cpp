@@ -50,7 +50,6 @@ TForm1::TForm1(AppState& state, Dialogs& dialogs)
   ConnectHandlers();
   BuildStatusLine();
   BuildGridMenu();
-  ConnectPendingCommands();
   FormCreate();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) FitToScreen(screen->availableGeometry());
 }
@@ -131,6 +130,12 @@ void TForm1::ConnectHandlers() {
   command(Button9, &TForm1::Button9Click);
   command(Button5, &TForm1::Button5Click);
   command(Button3, &TForm1::Button3Click);
+  command(Button11, &TForm1::Button11Click);
+  command(Button13, &TForm1::Button13Click);
+  command(Button14, &TForm1::Button14Click);
+  command(Button12, &TForm1::Button12Click);
+  command(Button16, &TForm1::Button16Click);
+  command(Button15, &TForm1::Button15Click);
   // Grid cell (c + 1, r + 1) is model index (r, c): the fixed row and column
   // are the view's headers.
   connect(StringGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {

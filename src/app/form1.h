@@ -19,10 +19,12 @@
 // form1_tables.cpp (table data, next rows, partition browse, table script),
 // form1_deleted.cpp (the deleted rows),
 // form1_lob.cpp (the large-value viewer opened from the result grid),
+// form1_maintenance.cpp (import all and the commands on the target
+// database), form1_changeorder.cpp (the column order editor),
 // form1_status.cpp (the status line under the grid, the stop of a long
 // read), form1_grid.cpp (the grid's context menu: copies and the page as
-// CSV), form1_pending.cpp (the notice of the commands not in this window
-// yet), form1_tooltips.cpp (the tooltips of the expert options).
+// CSV), form1_dropped.cpp (dropped tables), form1_advanced.cpp (advanced
+// recovery), form1_tooltips.cpp (the tooltips of the expert options).
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -30,6 +32,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +63,10 @@ class Host;
 class QtHost;
 class ResultGrid;
 class StringGrid;
+class Tfrmchangeorder;
 class Tfrmdbconnect;
+struct MaintenanceContext;
+struct MaintenanceOutcome;
 class Tfrmgetlobdata;
 struct TableReadContext;
 
@@ -106,6 +112,17 @@ class TForm1 : public QWidget {
   void Button9Click();   // BrowsePartition: the partition chosen in ComboBox1
   void Button5Click();   // "5 export table script" (file, or the request of the data export)
   void Button3Click();   // "6 export data" (form1_export.cpp)
+  // form1_maintenance.cpp
+  void Button11Click();  // import all: the export of every table from the selected one on
+  void Button13Click();  // "impobidinfo": the object-id table kpwobinfo1
+  void Button14Click();  // "导备份库": copy into another database
+  void Button12Click();  // "nocheck": constraints and triggers (CheckBox7 "enabled")
+  void Button16Click();  // "取timeamp字段表": trace the tables with timestamp columns
+  // "修改列顺序": the column order editor, then the table read with its
+  // layout (form1_changeorder.cpp).
+  void Button15Click();
+  // Runs in place of showing the column order editor modally, when set.
+  std::function<void(Tfrmchangeorder&)> changeOrderShown;
   // The export's target: true when it is open, after the connection dialog
   // (Tfrmdbconnect) when it was not.
   bool EnsureTargetConnected();
@@ -257,8 +274,17 @@ class TForm1 : public QWidget {
   void ShowBusyStatus();
   // form1_grid.cpp
   void BuildGridMenu();
-  // form1_pending.cpp
-  void ConnectPendingCommands();
+  // form1_maintenance.cpp: the selected node of the tree (nullptr when none);
+  // the names of the walk's tables (from the selected table node on, from
+  // the first with the root or nothing selected); the database name asked
+  // for (at most 255 characters, nullopt on cancel); a walk over the target
+  // with its outcome shown (and message 71 at the end when `successBox`).
+  QTreeWidgetItem* SelectedTreeNode() const;
+  std::vector<std::string> WalkTableNames() const;
+  std::optional<std::string> AskDatabaseName();
+  void RunMaintenanceWalk(
+      const std::function<MaintenanceOutcome(const MaintenanceContext&, const std::vector<std::string>&)>& walk,
+      bool successBox);
   // form1_tooltips.cpp
   void ApplyExpertTooltips();
 
@@ -279,10 +305,12 @@ class TForm1 : public QWidget {
   // The table the status line speaks of (empty before the first read).
   QString statusTable_;
   bool stopped_ = false;
+  // The last table data command read its table (set by Button2Click).
+  bool lastTableRead_ = false;
 };
 
-// The notice a button of a command not in this window yet gives.
-QString PendingCommandText(const QString& caption);
+// The name of a tree node as the catalog stores it (system code page bytes).
+std::string TreeNodeNameBytes(const QTreeWidgetItem* node);
 
 // Sets the short-date format of the platform to "yyyy-MM-dd". This platform
 // keeps no system-wide short-date setting, so it does nothing and succeeds.

@@ -48,6 +48,7 @@ void TForm1::Button2Click() {
   Button2->setEnabled(false);
   EnableOnExit enable(Button2);
   statusTable_ = Label8->text();
+  lastTableRead_ = false;
 
   TableDataRequest request;
   request.objectType = ToSystem(Edit3->text());
@@ -73,6 +74,7 @@ void TForm1::Button2Click() {
                                state_.columns);
   }
   ShowDamageReport(notes);
+  lastTableRead_ = result.outcome == TableDataOutcome::kRead;
   switch (result.outcome) {
     case TableDataOutcome::kDescriptorFailed:
       if (!result.refusal.empty()) host().ShowMessage(result.refusal);

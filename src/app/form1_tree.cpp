@@ -34,6 +34,8 @@ std::string NodeName(const QTreeWidgetItem* node) {
 
 }  // namespace
 
+std::string TreeNodeNameBytes(const QTreeWidgetItem* node) { return NodeName(node); }
+
 void TForm1::ReplaceTreeRoot() {
   if (TreeView1->topLevelItemCount() > 0) delete TreeView1->takeTopLevelItem(0);
   TreeView1->insertTopLevelItem(0, new QTreeWidgetItem(QStringList{QStringLiteral("sysobjects")}));

@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app/frmtobrisk.h"
+#include "app/frmtranslate.h"
 #include "app/system_text.h"
 #include "localisation/message_table.h"
 
@@ -33,7 +34,7 @@ void FillMemo(QPlainTextEdit* memo, std::initializer_list<const char*> lines) {
 }  // namespace
 
 Tfrmlanguage::Tfrmlanguage(AppState& state, Dialogs& dialogs, const std::string& languageDir)
-    : QWidget(nullptr), state_(state), dialogs_(dialogs) {
+    : QWidget(nullptr), state_(state), dialogs_(dialogs), languageDir_(languageDir) {
   BuildControls();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -115,8 +116,14 @@ void Tfrmlanguage::Button1Click() {
 }
 
 void Tfrmlanguage::Button2Click() {
-  // The translation editor opens here, modally; when it closes the second
-  // language button shows the (possibly new) local language name.
+  // When the editor closes the second language button shows the (possibly
+  // new) local language name.
+  TFRMTRANSLATE editor(state_.tables, dialogs_, languageDir_, this);
+  if (translateShown) {
+    translateShown(editor);
+  } else {
+    editor.exec();
+  }
   ShowLocalLanguageName();
 }
 

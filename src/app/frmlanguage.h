@@ -7,6 +7,7 @@
 // button Button3 shows only with the setting ShowLogViewer).
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ struct AppState;
 class Dialogs;
 class TForm1;
 class Tfrmtobrisk;
+class TFRMTRANSLATE;
 
 class Tfrmlanguage : public QWidget {
   Q_OBJECT
@@ -37,7 +39,10 @@ class Tfrmlanguage : public QWidget {
   Tfrmtobrisk* LogViewer() const { return frmtobrisk_.get(); }
 
   void Button1Click();  // start the recovery tool
-  void Button2Click();  // translation editor
+  void Button2Click();  // translation editor (TFRMTRANSLATE), modal
+  // Runs in place of showing the translation editor modally, when set
+  // (window tests drive the editor through it).
+  std::function<void(TFRMTRANSLATE&)> translateShown;
   void Button3Click();  // start the log viewer (hidden button unless ShowLogViewer)
 
   QRadioButton* RadioButton1;
@@ -58,6 +63,8 @@ class Tfrmlanguage : public QWidget {
   Dialogs& dialogs_;
   std::unique_ptr<TForm1> form1_;
   std::unique_ptr<Tfrmtobrisk> frmtobrisk_;
+  // Where "locallan" was read from and where the translation editor saves it.
+  std::string languageDir_;
 };
 
 }  // namespace kelvaro

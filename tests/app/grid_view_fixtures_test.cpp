@@ -316,35 +316,5 @@ TEST_F(GridViewTest, TreeSortsNamesWithoutRegardToCaseAndStaysFilteredAfterAnoth
   EXPECT_EQ(children(), expected);
 }
 
-TEST_F(GridViewTest, CommandsNotHereYetSaySo) {
-  KELVARO_REQUIRE_FIXTURE(path, kNorthwind);
-  OpenAndScan(path);
-  form->Edit2->setFocus(Qt::TabFocusReason);
-  QTest::keyClicks(form->Edit2, "kit7358");  // the expert buttons too
-  for (QPushButton* button : {form->Button11, form->Button13,
-                              form->Button14, form->Button12, form->Button16, form->Button15}) {
-    const size_t before = dialogs.calls.size();
-    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
-    button->click();
-    ASSERT_EQ(dialogs.calls.size(), before + 1) << button->objectName().toStdString();
-    EXPECT_EQ(dialogs.calls.back().kind, "Message");
-    EXPECT_TRUE(dialogs.calls.back().text.contains(button->text())) << dialogs.calls.back().text.toStdString();
-  }
-  // "3.1get deleted row", "3.2get droped table" and "6 export data" are not
-  // among them.
-  for (QPushButton* button : {form->Button6, form->Button3}) {
-    const size_t before = dialogs.calls.size();
-    if (button == form->Button3) {  // the grid's page as it is, into a script file: cancelled
-      dialogs.AnswerYesNo(false);
-      dialogs.AnswerYesNo(true);
-      dialogs.AnswerFile(std::nullopt);
-    }
-    button->click();
-    for (size_t i = before; i < dialogs.calls.size(); ++i) {
-      EXPECT_NE(dialogs.calls[i].text, PendingCommandText(button->text()));
-    }
-  }
-}
-
 }  // namespace
 }  // namespace kelvaro

@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/form1.h"
 #include "app/frmlanguage.h"
+#include "app/frmtranslate.h"
 #include "support/scripted_dialogs.h"
 #include "support/window_test_support.h"
 
@@ -50,7 +51,13 @@ TEST(Launcher, StartsInEnglishWithoutLocalFile) {
   EXPECT_TRUE(state.tables.MessageTable.empty());  // nothing chosen before a start
   SaveScreenshot(&launcher, "launcher");
 
-  launcher.Button2->click();  // the translation editor is not there yet: nothing happens
+  int editorShown = 0;
+  launcher.translateShown = [&](TFRMTRANSLATE& editor) {
+    ++editorShown;
+    editor.Button2->click();  // EXIT at once
+  };
+  launcher.Button2->click();  // the translation editor: opened and left, nothing started
+  EXPECT_EQ(editorShown, 1);
   EXPECT_EQ(launcher.MainWindow(), nullptr);
 
   launcher.Button1->click();

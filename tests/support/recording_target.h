@@ -1,10 +1,14 @@
 #pragma once
 // RecordingTarget: a TargetDatabase that keeps every call, for tests of the
 // exact statements the export sends. Statements whose text contains one of
-// `refuse` fail (with `refuseText` as the driver's words); every other call
-// succeeds. Its dialect is chosen at construction.
+// `refuse` fail (with `refuseText` as the driver's words), and so do the
+// transaction calls whose word ("BEGIN", "COMMIT", "ROLLBACK") is among
+// them; every other call succeeds. A query answers with the value of the first entry of `integers`
+// whose text it contains, and with nothing when none does (or when it is
+// refused). Its dialect is chosen at construction.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/target_database.h"
@@ -32,8 +36,12 @@ class RecordingTarget final : public TargetDatabase {
     calls.push_back({std::string(statement), values, true});
     return Answer(statement, error);
   }
-  std::optional<int64_t> QueryInteger(std::string_view statement, std::string_view, std::string*) override {
+  std::optional<int64_t> QueryInteger(std::string_view statement, std::string_view, std::string* error) override {
     calls.push_back({std::string(statement), {}, false});
+    if (!Answer(statement, error)) return std::nullopt;
+    for (const auto& [text, value] : integers) {
+      if (statement.find(text) != std::string_view::npos) return value;
+    }
     return std::nullopt;
   }
   bool Begin() override { return Mark("BEGIN"); }
@@ -49,11 +57,15 @@ class RecordingTarget final : public TargetDatabase {
 
   std::vector<Call> calls;
   std::vector<std::string> refuse;
+  std::vector<std::pair<std::string, int64_t>> integers;
   std::string refuseText = "refused";
 
  private:
   bool Mark(const char* what) {
     calls.push_back({what, {}, false});
+    for (const std::string& r : refuse) {
+      if (r == what) return false;
+    }
     return true;
   }
   bool Answer(std::string_view statement, std::string* error) const {

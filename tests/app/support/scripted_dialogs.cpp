@@ -4,8 +4,9 @@
 
 namespace kelvaro::testing {
 
-void ScriptedDialogs::Record(const QString& kind, const QString& caption, const QString& text) {
-  calls.push_back(Call{kind, caption, text});
+void ScriptedDialogs::Record(const QString& kind, const QString& caption, const QString& text,
+                             const QString& value) {
+  calls.push_back(Call{kind, caption, text, value});
   if (whileOpen) whileOpen(calls.back());
 }
 
@@ -35,8 +36,9 @@ std::optional<QString> ScriptedDialogs::Next(std::deque<Answer>& answers, const 
   return answer.text;
 }
 
-std::optional<QString> ScriptedDialogs::Input(const QString& caption, const QString& prompt, const QString&) {
-  Record("Input", caption, prompt);
+std::optional<QString> ScriptedDialogs::Input(const QString& caption, const QString& prompt,
+                                              const QString& defaultValue) {
+  Record("Input", caption, prompt, defaultValue);
   return Next(texts_, "input box", prompt);
 }
 

@@ -24,6 +24,7 @@ class ScriptedDialogs final : public Dialogs {
     QString kind;     // "Message", "Error", "YesNo", "Input", "OpenFile", "SaveFile"
     QString caption;  // caption or dialog title
     QString text;     // text, prompt, or file filter
+    QString value;    // the text an input box starts with
   };
 
   void AnswerYesNo(bool yes) { yesNo_.push_back(yes); }
@@ -41,7 +42,7 @@ class ScriptedDialogs final : public Dialogs {
   std::optional<QString> SaveFile(const QString& title, const QString& filter) override;
 
  private:
-  void Record(const QString& kind, const QString& caption, const QString& text);
+  void Record(const QString& kind, const QString& caption, const QString& text, const QString& value = QString());
 
   std::deque<bool> yesNo_;
   struct Answer {
