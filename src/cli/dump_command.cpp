@@ -1,5 +1,5 @@
 // kelvaro-cli dump --out DIR [--format csv|tsv] [--version V] PRIMARY [SECONDARY...]
-//                  [--skip-free-pages] [--skip-bad-pages]
+//                  [--skip-free-pages] [--skip-bad-pages] [--jobs N]
 //
 // Every user table of the database in one run: one catalog scan, then each
 // table, in catalog order, written to DIR/<name>.csv (or .tsv) exactly as
@@ -8,7 +8,8 @@
 // (recovery/table_file_names.h); DIR is created when missing and files of
 // the same names are replaced. One progress line per table goes to stderr
 // ("dump: Orders: 830 rows from 20 of 20 pages -> Orders.csv"), the damage
-// summary follows at the end. A table that cannot be read or written is
+// summary follows at the end. --jobs N parses each table's pages on N
+// threads as `rows --jobs N` does. A table that cannot be read or written is
 // reported and the others are still written; any such table, and any page
 // that could not be read, gives exit status 1.
 #include <fcntl.h>
@@ -24,9 +25,11 @@
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
+#include "cli/jobs_option.h"
 #include "cli/table_lookup.h"
 #include "common/number_forms.h"
 #include "recovery/row_output.h"
+#include "recovery/table_read_runs.h"
 #include "recovery/table_file_names.h"
 #include "recovery/whole_table_read.h"
 
@@ -38,6 +41,7 @@ struct DumpOptions {
   MountOptions mount;
   std::string out;
   std::string format = "csv";
+  int jobs = DefaultJobs();
 };
 
 // Every user table in catalog order, each object id once.
@@ -77,7 +81,13 @@ bool DumpTable(const FoundTable& table, const std::string& path, const std::stri
     sink.WriteHeader(plan.columns);
     const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                                 context.text,  context.tables, context.host, &context.damage};
-    totals = ReadTableRows(plan, PageRunOptionsOf(TableReadOptions{}, options.mount), rows, sink, context.run);
+    const PageRunOptions pages = PageRunOptionsOf(TableReadOptions{}, options.mount);
+    if (options.jobs > 1) {
+      totals = ReadTableRowsInRuns(
+          plan, pages, rows, [&] { return std::make_unique<TextRunRows>(format, sink); }, context.run, options.jobs);
+    } else {
+      totals = ReadTableRows(plan, pages, rows, sink, context.run);
+    }
     written = output.Flush();
     context.host.EndProgress();
     std::fprintf(stderr, "dump: %s: %lld rows from %d of %d pages -> %s\n", table.name.c_str(),
@@ -131,6 +141,7 @@ void AddDumpCommand(CLI::App& app, CliContext& context) {
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
   AddBadPagesOption(*command, options->mount);
+  AddJobsOption(*command, options->jobs);
   command->callback([options, &context] { RunDump(*options, context); });
 }
 

@@ -197,13 +197,16 @@ OutputBuffer::OutputBuffer(int fd, size_t capacity)
 OutputBuffer::~OutputBuffer() { Flush(); }
 
 void OutputBuffer::Grow(size_t n) {
-  if (used_ > 0) Flush();
+  if (used_ > 0 && fd_ != kInMemory) Flush();
   if (size_ - used_ >= n) return;
-  // One row larger than the whole block: a block that holds it.
-  std::unique_ptr<char[]> bigger(new char[used_ + n]);
+  // One row larger than the whole block: a block that holds it. In memory:
+  // twice the block, so that growing costs a copy per doubling.
+  size_t size = used_ + n;
+  if (fd_ == kInMemory && size < 2 * size_) size = 2 * size_;
+  std::unique_ptr<char[]> bigger(new char[size]);
   std::memcpy(bigger.get(), data_.get(), used_);
   data_ = std::move(bigger);
-  size_ = used_ + n;
+  size_ = size;
 }
 
 void OutputBuffer::Append(std::string_view bytes) {
@@ -212,6 +215,7 @@ void OutputBuffer::Append(std::string_view bytes) {
 }
 
 bool OutputBuffer::Flush() {
+  if (fd_ == kInMemory) return true;
   const char* p = data_.get();
   size_t left = failed_ ? 0 : used_;
   while (left > 0) {
@@ -267,6 +271,12 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
   plain_.assign(columns.size(), 0);
   for (size_t c = 0; c < columns.size(); ++c) plain_[c] = IsPlainTextType(columns[c].xtype) ? 1 : 0;
   plainFor_ = columns.data();
+}
+
+void RowTextSink::AddWritten(std::string_view lines, int64_t rows) {
+  output_.Append(lines);
+  rows_ += rows;
+  output_.Commit();
 }
 
 void RowTextSink::StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) { ++catalogRows_; }
