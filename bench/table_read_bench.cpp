@@ -11,6 +11,9 @@
 //    built file runs once, outside the timing.
 //  - ..._NoOutput variants: the same read into a sink that only counts, to
 //    show what the csv output costs.
+//  - BM_GigabyteTable_Orders_Jobs/<N>: the Orders file as csv with N jobs:
+//    1 is the read on one thread (ReadTableRows), 2 and 4 the read in runs
+//    on that many worker threads (ReadTableRowsInRuns); wall time.
 // Counters: bytes_per_second is MB of data pages read per second; rows/s.
 
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "recovery/row_output.h"
+#include "recovery/table_read_runs.h"
 #include "recovery/whole_table_read.h"
 #include "storage/page.h"
 
@@ -215,11 +219,43 @@ void ReadCounting(benchmark::State& state, ScannedTable* scanned) {
   state.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
 }
 
+void ReadAsCsvWithJobs(benchmark::State& state, ScannedTable* scanned) {
+  if (scanned == nullptr) {
+    state.SkipWithError("fixture not found or table not read");
+    return;
+  }
+  const int jobs = int(state.range(0));
+  const int devnull = ::open("/dev/null", O_WRONLY);
+  int64_t pages = 0;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    OutputBuffer output(devnull);
+    RowTextSink sink(RowFormat::kCsv, output);
+    sink.WriteHeader(scanned->plan.columns);
+    const TableRowsContext context{scanned->files, scanned->shared, scanned->skip, scanned->trace,
+                                   scanned->text,  scanned->messages, scanned->host};
+    const TableReadTotals totals =
+        jobs <= 1 ? ReadTableRows(scanned->plan, PageRunOptions{}, context, sink, scanned->run)
+                  : ReadTableRowsInRuns(
+                        scanned->plan, PageRunOptions{}, context,
+                        [&] { return std::make_unique<TextRunRows>(RowFormat::kCsv, sink); }, scanned->run, jobs);
+    output.Flush();
+    pages += totals.pagesParsed;
+    rows += totals.rows;
+  }
+  ::close(devnull);
+  state.SetBytesProcessed(pages * kPageSize);
+  state.SetItemsProcessed(rows);
+}
+
 void BM_LargestFixtureTable(benchmark::State& state) { ReadAsCsv(state, Fixture("Orders")); }
 BENCHMARK(BM_LargestFixtureTable)->Unit(benchmark::kMillisecond);
 
 void BM_GigabyteTable_Orders(benchmark::State& state) { ReadAsCsv(state, Gigabyte("Orders")); }
 BENCHMARK(BM_GigabyteTable_Orders)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GigabyteTable_Orders_Jobs(benchmark::State& state) { ReadAsCsvWithJobs(state, Gigabyte("Orders")); }
+BENCHMARK(BM_GigabyteTable_Orders_Jobs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_GigabyteTable_Orders_NoOutput(benchmark::State& state) { ReadCounting(state, Gigabyte("Orders")); }
 BENCHMARK(BM_GigabyteTable_Orders_NoOutput)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "record/value_forms.h"
@@ -166,6 +169,45 @@ TEST(GeneralNumberRounding, TiesGoAwayFromZero) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Text(RoundTo15Digits(c.value)), c.text);
     EXPECT_EQ(Text(RoundTo15DigitsByExpansion(c.value)), c.text);
+  }
+}
+
+
+// Every day of years 1 to 9999 against a calendar counted forward day by
+// day, and the days around both ends of that range (the general road: years
+// before 1 and past 9999 from damaged values).
+TEST(CalendarDate, EveryDayOfYearsOneTo9999) {
+  const int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int year = 1;
+  int month = 1;
+  int day = 1;
+  int differences = 0;
+  for (int64_t days = 0; year <= 9999; ++days) {
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", year, month, day);
+    std::string text;
+    AppendCalendarDate(days, text);
+    if (text != expected && ++differences <= 10) ADD_FAILURE() << "day " << days << ": " << text << " against " << expected;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int length = month == 2 && leap ? 29 : monthDays[month - 1];
+    if (++day > length) {
+      day = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  const std::pair<int64_t, std::string_view> edges[] = {
+      {3652058, "9999-12-31"}, {3652059, "10000-01-01"}, {3652059 + 365, "10000-12-31"},
+      {-1, "0000-12-31"},      {-306, "0000-03-01"},     {-307, "0000-02-29"},
+      {-366, "0000-01-01"},    {-367, "-0001-12-31"},    {-146097 - 366, "-0400-01-01"},
+  };
+  for (const auto& [days, expected] : edges) {
+    std::string text;
+    AppendCalendarDate(days, text);
+    EXPECT_EQ(text, expected) << "day " << days;
   }
 }
 

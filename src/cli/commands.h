@@ -17,6 +17,8 @@ void AddTablesCommand(CLI::App& app, CliContext& context);
 void AddColumnsCommand(CLI::App& app, CliContext& context);
 // rows: every row of one table as csv or tsv on stdout.
 void AddRowsCommand(CLI::App& app, CliContext& context);
+// dump: every user table to a csv or tsv file of its own, one catalog scan.
+void AddDumpCommand(CLI::App& app, CliContext& context);
 // lob: the bytes of one large value written to a file.
 void AddLobCommand(CLI::App& app, CliContext& context);
 // deleted: the deleted rows of one table as csv or tsv on stdout.

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddTablesCommand(app, context);
   kelvaro::cli::AddColumnsCommand(app, context);
   kelvaro::cli::AddRowsCommand(app, context);
+  kelvaro::cli::AddDumpCommand(app, context);
   kelvaro::cli::AddLobCommand(app, context);
   kelvaro::cli::AddDeletedCommand(app, context);
   kelvaro::cli::AddDroppedCommand(app, context);

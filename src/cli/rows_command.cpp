@@ -3,13 +3,17 @@
 //                  [--skip-free-pages] [--skip-bad-pages] [--given-id OBJECT[:INDEX]]
 //                  [--start-page-index N] [--after-page N] [--skip-pages LIST] [--lob]
 //                  [--structure-from EARLY_PRIMARY [--structure-from EARLY_SECONDARY...]]
+//                  [--jobs N]
 //
 // Runs the catalog scan, finds the table (by name: exact, case-sensitive, the
 // last equal entry wins; or by object id) and writes every row of it, in page
 // order, to stdout: a header line of column names, then one line per row in
 // the decoder's texts (csv: RFC 4180, NULL as an empty field; tsv: the grid's
 // texts with COPY escapes). Rows go straight from the page parser to one
-// large output buffer. --partition K reads the K-th partition-list entry
+// large output buffer; with --jobs N (default: the number of cores) above 1
+// the pages are parsed on N threads in runs and written in page order, the
+// same bytes as --jobs 1 (not with --limit or --lob, which read on one
+// thread). --partition K reads the K-th partition-list entry
 // alone; --limit N writes the first N rows. Progress and messages go to
 // stderr; a table that is not in the catalog, is not a table, or whose
 // descriptors are refused gives exit status 1, and so does a page that could
@@ -35,10 +39,12 @@
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
+#include "cli/jobs_option.h"
 #include "cli/table_lookup.h"
 #include "recovery/dropped_table.h"
 #include "recovery/lob_cells.h"
 #include "recovery/row_output.h"
+#include "recovery/table_read_runs.h"
 #include "recovery/whole_table_read.h"
 
 namespace kelvaro::cli {
@@ -54,6 +60,7 @@ struct RowsOptions {
   std::optional<int64_t> limit;
   TableReadOptions pages;
   bool lob = false;
+  int jobs = DefaultJobs();
   // The files of an early copy whose catalog describes the table, when the
   // files read from have no usable catalog of their own.
   std::vector<std::string> structureFrom;
@@ -142,6 +149,9 @@ void RunRows(const RowsOptions& options, CliContext& context) {
       LobCellSink lobSink(sink, fetch, context.text);
       lobSink.SetPassWhile([&sink] { return sink.full(); });  // rows past --limit are not written
       totals = ReadTableRows(plan, pages, rows, lobSink, context.run, runLimit);
+    } else if (options.jobs > 1 && !options.limit.has_value()) {
+      totals = ReadTableRowsInRuns(
+          plan, pages, rows, [&] { return std::make_unique<TextRunRows>(format, sink); }, context.run, options.jobs);
     } else {
       totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
     }
@@ -175,6 +185,7 @@ void AddRowsCommand(CLI::App& app, CliContext& context) {
       ->expected(1)
       ->delimiter(',');
   command->add_flag("--lob", options->lob, "write the large values themselves instead of their pointers");
+  AddJobsOption(*command, options->jobs);
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
   AddBadPagesOption(*command, options->mount);

@@ -282,11 +282,45 @@ const CodePages& TextConverter::pages() const { return impl_->pages; }
 namespace {
 
 // UTF-16LE to UTF-8 by hand: a lone surrogate becomes "?".
+// The length of the run of ASCII units (below 0x80) at the start of the
+// `length` bytes (even) at `data`, in bytes; four units at a time.
+size_t AsciiUnitsPrefix(const uint8_t* data, size_t length) {
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if ((word & 0xFF80FF80FF80FF80ull) != 0) break;
+  }
+  while (i < length && data[i + 1] == 0 && data[i] < 0x80) i += 2;
+  return i;
+}
+
+// Writes the low bytes of the `length` / 2 ASCII units at `data` to `dst`.
+void PackAsciiUnits(const uint8_t* data, size_t length, char* dst) {
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8, dst += 4) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    const uint32_t packed = uint32_t((word & 0xFF) | ((word >> 8) & 0xFF00) | ((word >> 16) & 0xFF0000) |
+                                     ((word >> 24) & 0xFF000000));
+    std::memcpy(dst, &packed, 4);  // little-endian: the first unit's byte first
+  }
+  for (; i < length; i += 2) *dst++ = char(data[i]);
+}
+
 void Utf16ToUtf8(const uint8_t* data, size_t length, std::string& out) {
   size_t start = out.size();
+  // Most texts are ASCII alone: one byte per unit, no room for longer forms.
+  const size_t ascii = AsciiUnitsPrefix(data, length);
+  if (ascii == length) {
+    out.resize(start + length / 2);
+    PackAsciiUnits(data, length, out.data() + start);
+    return;
+  }
   out.resize(start + length / 2 * 3);
-  auto* dst = reinterpret_cast<uint8_t*>(out.data() + start);
-  for (size_t i = 0; i < length; i += 2) {
+  PackAsciiUnits(data, ascii, out.data() + start);
+  auto* dst = reinterpret_cast<uint8_t*>(out.data() + start + ascii / 2);
+  for (size_t i = ascii; i < length; i += 2) {
     uint32_t c = LoadUnit(data + i);
     if (c < 0x80) {
       *dst++ = uint8_t(c);

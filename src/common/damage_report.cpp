@@ -66,7 +66,12 @@ void DamageReport::AddDoubtfulPage(PageDoubt doubt, int32_t page, int64_t rows, 
   if (i >= kPageDoubtCount) return;
   doubtfulPages_[i].insert(page);
   doubtfulRows_[i] += rows;
-  if (doubtful_.size() < kStoredEntries) doubtful_.push_back(DoubtfulPage{doubt, page, rows, objectId});
+  if (storeAll_ || doubtful_.size() < kStoredEntries) doubtful_.push_back(DoubtfulPage{doubt, page, rows, objectId});
+}
+
+void DamageReport::AddAll(const DamageReport& part) {
+  for (const DamageEntry& e : part.entries_) Add(e.reason, e.page, e.slot, e.objectId);
+  for (const DoubtfulPage& d : part.doubtful_) AddDoubtfulPage(d.doubt, d.page, d.rows, d.objectId);
 }
 
 void DamageReport::Add(DamageReason reason, int32_t page, int32_t slot, int32_t objectId) {
@@ -76,7 +81,7 @@ void DamageReport::Add(DamageReason reason, int32_t page, int32_t slot, int32_t 
   ++total_;
   if (IsPageDamage(reason)) ++pages_;
   distinctPages_.insert(page);
-  if (entries_.size() < kStoredEntries) entries_.push_back(DamageEntry{reason, page, slot, objectId});
+  if (storeAll_ || entries_.size() < kStoredEntries) entries_.push_back(DamageEntry{reason, page, slot, objectId});
 }
 
 namespace {

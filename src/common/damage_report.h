@@ -92,6 +92,14 @@ class DamageReport {
  public:
   // Entries stored at most; later ones are counted only.
   static constexpr size_t kStoredEntries = 10000;
+  DamageReport() = default;
+  // A report of one part of a read that keeps every entry and doubtful page,
+  // however many, to be added to the whole report later (AddAll).
+  struct StoreAll {};
+  explicit DamageReport(StoreAll) : storeAll_(true) {}
+  // Adds every entry and doubtful page of `part` (a StoreAll report) in the
+  // order added there, as if they had been added here.
+  void AddAll(const DamageReport& part);
 
   void Reset();
   void Add(DamageReason reason, int32_t page, int32_t slot, int32_t objectId = 0);
@@ -128,6 +136,7 @@ class DamageReport {
   std::unordered_set<int32_t> doubtfulPages_[kPageDoubtCount];
   int64_t doubtfulRows_[kPageDoubtCount] = {};
   std::vector<DoubtfulPage> doubtful_;
+  bool storeAll_ = false;
 };
 
 // One line for the user, or the empty text when the report is empty:

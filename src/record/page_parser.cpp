@@ -190,9 +190,13 @@ void ParseReadPage(const PageParseContext& context, int32_t objectId, int32_t pa
   PageDirectoryEntry entry;
   if (page >= 0 && size_t(page) < context.files.directory.size()) entry = context.files.directory[size_t(page)];
 
-  context.trace.WritePage(
-             PageTraceLine(objectId, MessageText(context.messages, 28), LocatePage(context.files, page).page,
-                           MessageText(context.messages, 29), entry.fileId, entry.slotcn));
+  std::string line = PageTraceLine(objectId, MessageText(context.messages, 28), LocatePage(context.files, page).page,
+                                   MessageText(context.messages, 29), entry.fileId, entry.slotcn);
+  if (context.traceLines != nullptr) {
+    context.traceLines->push_back(std::move(line));
+  } else {
+    context.trace.WritePage(line);
+  }
 
   PageParseStats result;
   result.slots = entry.slotcn;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "record/column_descriptor.h"
 #include "common/bytes.h"
@@ -98,6 +99,9 @@ struct PageParseContext {
   const MessageTables& messages;        // messages 28 "data page", 29 "file Id"
   RowSink& sink;
   DamageReport* damage = nullptr;       // receives the skipped records, when given
+  // When given, the page's trace line goes here instead of to `trace` (a
+  // page parsed on a worker thread; its caller writes the lines in order).
+  std::vector<std::string>* traceLines = nullptr;
 };
 
 // Which skipped slots are damage. Both return false, for a slot that holds

@@ -111,7 +111,14 @@ void AppendEightBitText(ByteView bytes, const TextConverter& text, std::string& 
 // UTF-16LE text up to the first U+0000 (an odd last byte is ignored).
 void AppendUtf16Text(ByteView bytes, const TextConverter& text, std::string& out) {
   size_t length = bytes.size & ~size_t(1);
-  for (size_t i = 0; i < length; i += 2) {
+  // Four units at a time while none of them is zero.
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data + i, 8);
+    if (((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) != 0) break;
+  }
+  for (; i < length; i += 2) {
     if (bytes.data[i] == 0 && bytes.data[i + 1] == 0) {
       length = i;
       break;

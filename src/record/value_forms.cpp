@@ -396,7 +396,14 @@ void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {
   }
 }
 
-char* WriteCalendarDate(int64_t days, char* p) {
+namespace {
+
+// Days from 0000-03-01 to 10000-01-01 (0001-01-01 is day 306, 10000-01-01
+// day 3652059 after it): the quick road below covers the days before it.
+constexpr int64_t kQuickDays = 306 + 3652059;
+
+// The general road: any day count, negative years included.
+char* WriteCalendarDateByEras(int64_t days, char* p) {
   // Count from 0000-03-01 so that the leap day ends each 4-, 100- and
   // 400-year cycle; 0001-01-01 is day 306 of that count.
   const int64_t z = days + 306;
@@ -430,20 +437,47 @@ char* WriteCalendarDate(int64_t days, char* p) {
   return p + 6;
 }
 
+inline void WritePair(uint32_t value, char* p) {
+  std::memcpy(p, &value_forms_detail::kDigitPairs[size_t(value) * 2], 2);
+}
+
+}  // namespace
+
+char* WriteCalendarDate(int64_t days, char* p) {
+  const int64_t z = days + 306;  // days from 0000-03-01
+  if (z < 0 || z >= kQuickDays) return WriteCalendarDateByEras(days, p);
+  // Years 0 to 9999 in 32-bit arithmetic, every division by a constant:
+  // the centuries of 146097 days (4 × 36524 + 1), the years of 1461 / 4
+  // days inside a century, and the months of 153 / 5 days from March.
+  const uint32_t n = 4 * uint32_t(z) + 3;
+  const uint32_t century = n / 146097;
+  const uint32_t n1 = (n % 146097) | 3;  // 4 × day of century + 3
+  const uint32_t yearOfCentury = n1 / 1461;
+  const uint32_t dayOfYear = n1 % 1461 / 4;  // 0 = March 1st
+  const uint32_t n2 = 5 * dayOfYear + 461;
+  uint32_t month = n2 / 153;  // 3 = March .. 14 = February
+  const uint32_t day = n2 % 153 / 5 + 1;
+  uint32_t year = 100 * century + yearOfCentury;
+  if (month > 12) {
+    month -= 12;
+    ++year;
+  }
+  WritePair(year / 100, p);
+  WritePair(year % 100, p + 2);
+  p[4] = '-';
+  WritePair(month, p + 5);
+  p[7] = '-';
+  WritePair(day, p + 8);
+  return p + 10;
+}
+
 void AppendCalendarDate(int64_t days, std::string& out) {
   char text[kCalendarDateRoom];
   const char* end = WriteCalendarDate(days, text);
   out.append(text, size_t(end - text));
 }
 
-char* WriteTwoDigit(uint64_t value, char* p) {
-  if (value < 100) {
-    p[0] = char('0' + value / 10);
-    p[1] = char('0' + value % 10);
-    return p + 2;
-  }
-  return std::to_chars(p, p + 20, value).ptr;
-}
+char* WriteManyDigits(uint64_t value, char* p) { return std::to_chars(p, p + 20, value).ptr; }
 
 void AppendTwoDigit(uint64_t value, std::string& out) {
   char text[kTwoDigitRoom];

@@ -99,6 +99,11 @@ void AppendTwoDigit(uint64_t value, std::string& out);
 inline constexpr size_t kCalendarDateRoom = 32;
 inline constexpr size_t kTwoDigitRoom = 20;
 char* WriteCalendarDate(int64_t days, char* p);
-char* WriteTwoDigit(uint64_t value, char* p);
+char* WriteManyDigits(uint64_t value, char* p);  // WriteTwoDigit from 100 up
+inline char* WriteTwoDigit(uint64_t value, char* p) {
+  if (value >= 100) return WriteManyDigits(value, p);
+  std::memcpy(p, &value_forms_detail::kDigitPairs[size_t(value) * 2], 2);
+  return p + 2;
+}
 
 }  // namespace kelvaro

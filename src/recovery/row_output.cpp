@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "record/value_decoder.h"
 
 namespace kelvaro {
@@ -69,13 +73,34 @@ bool ParseRowFormat(std::string_view text, RowFormat& format) {
 
 namespace {
 
-// Copies `value` to `p` while looking for a byte of `set`; returns the end
-// of the copy, or null with `stop` at the first such byte (the bytes before
-// it are already at p).
-inline char* CopyUntil(std::string_view value, const std::array<bool, 256>& set, char* p, size_t& stop) {
+// True when any byte of the 8 in `word` equals `c`.
+inline bool HasByte(uint64_t word, uint8_t c) {
+  const uint64_t x = word ^ (0x0101010101010101ull * c);
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
+// The four bytes of each form that a field cannot hold as they stand (the
+// same as kCsvSpecial and kTsvSpecial).
+constexpr uint8_t kCsvBytes[4] = {',', '"', '\r', '\n'};
+constexpr uint8_t kTsvBytes[4] = {'\\', '\t', '\r', '\n'};
+
+// Copies `value` to `p` while looking for a byte of `set` (the bytes of
+// `bytes`); returns the end of the copy, or null with `stop` at the first
+// such byte (the bytes before it are already at p). Eight bytes at a time
+// while none of them is special.
+inline char* CopyUntil(std::string_view value, const std::array<bool, 256>& set, const uint8_t (&bytes)[4],
+                       char* p, size_t& stop) {
   const char* d = value.data();
   const size_t n = value.size();
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, d + i, 8);
+    if (HasByte(word, bytes[0]) || HasByte(word, bytes[1]) || HasByte(word, bytes[2]) || HasByte(word, bytes[3]))
+      break;
+    std::memcpy(p + i, &word, 8);
+  }
+  for (; i < n; ++i) {
     const char c = d[i];
     if (set[uint8_t(c)]) {
       stop = i;
@@ -86,6 +111,32 @@ inline char* CopyUntil(std::string_view value, const std::array<bool, 256>& set,
   return p + n;
 }
 
+// A short text (at most kShortCopy bytes, in a std::string whose buffer
+// holds kShortCopy bytes, see CopyText) that holds none of the four bytes
+// of `bytes` is copied as one block: returns the end of the copy, or null
+// when the text is longer or holds such a byte (nothing is counted written).
+inline char* CopyShortPlain(const std::string& value, const uint8_t (&bytes)[4], char* p) {
+  const size_t n = value.size();
+  if (n > kShortCopy || value.capacity() + 1 < kShortCopy) return nullptr;
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(value.data()));
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(char(bytes[0]))), _mm_cmpeq_epi8(block, _mm_set1_epi8(char(bytes[1])))),
+      _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(char(bytes[2]))), _mm_cmpeq_epi8(block, _mm_set1_epi8(char(bytes[3])))));
+  const uint32_t mask = uint32_t(_mm_movemask_epi8(hits)) & ((uint32_t(1) << n) - 1);
+  if (mask != 0) return nullptr;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), block);
+  return p + n;
+#else
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = uint8_t(value[i]);
+    if (c == bytes[0] || c == bytes[1] || c == bytes[2] || c == bytes[3]) return nullptr;
+  }
+  std::memcpy(p, value.data(), kShortCopy);
+  return p + n;
+#endif
+}
+
 inline char* CsvText(std::string_view value, char* p) {
   if (value.empty()) {
     p[0] = '"';
@@ -93,7 +144,7 @@ inline char* CsvText(std::string_view value, char* p) {
     return p + 2;
   }
   size_t stop = 0;
-  if (char* end = CopyUntil(value, kCsvSpecial, p, stop)) return end;
+  if (char* end = CopyUntil(value, kCsvSpecial, kCsvBytes, p, stop)) return end;
   // Quoted: move what was copied one place on, then double the quotes.
   std::memmove(p + 1, p, stop);
   p[0] = '"';
@@ -115,7 +166,7 @@ inline char* CsvValue(std::string_view value, char* p) {
 
 inline char* TsvValue(std::string_view value, char* p) {
   size_t stop = 0;
-  if (char* end = CopyUntil(value, kTsvSpecial, p, stop)) return end;
+  if (char* end = CopyUntil(value, kTsvSpecial, kTsvBytes, p, stop)) return end;
   p += stop;
   for (size_t i = stop; i < value.size(); ++i) {
     switch (value[i]) {
@@ -146,13 +197,16 @@ OutputBuffer::OutputBuffer(int fd, size_t capacity)
 OutputBuffer::~OutputBuffer() { Flush(); }
 
 void OutputBuffer::Grow(size_t n) {
-  if (used_ > 0) Flush();
+  if (used_ > 0 && fd_ != kInMemory) Flush();
   if (size_ - used_ >= n) return;
-  // One row larger than the whole block: a block that holds it.
-  std::unique_ptr<char[]> bigger(new char[used_ + n]);
+  // One row larger than the whole block: a block that holds it. In memory:
+  // twice the block, so that growing costs a copy per doubling.
+  size_t size = used_ + n;
+  if (fd_ == kInMemory && size < 2 * size_) size = 2 * size_;
+  std::unique_ptr<char[]> bigger(new char[size]);
   std::memcpy(bigger.get(), data_.get(), used_);
   data_ = std::move(bigger);
-  size_ = used_ + n;
+  size_ = size;
 }
 
 void OutputBuffer::Append(std::string_view bytes) {
@@ -161,6 +215,7 @@ void OutputBuffer::Append(std::string_view bytes) {
 }
 
 bool OutputBuffer::Flush() {
+  if (fd_ == kInMemory) return true;
   const char* p = data_.get();
   size_t left = failed_ ? 0 : used_;
   while (left > 0) {
@@ -218,6 +273,12 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
   plainFor_ = columns.data();
 }
 
+void RowTextSink::AddWritten(std::string_view lines, int64_t rows) {
+  output_.Append(lines);
+  rows_ += rows;
+  output_.Commit();
+}
+
 void RowTextSink::StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) { ++catalogRows_; }
 
 void RowTextSink::AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) {
@@ -236,15 +297,25 @@ void RowTextSink::AppendGridRow(const ColumnDescriptors& columns, const RowValue
       const std::string& v = values[c];
       if (c < plain_.size() && plain_[c] && !v.empty()) {
         if (v != kAbsentValueText) p = CopyText(v, p);
-      } else {
+      } else if (v.empty() || v == kAbsentValueText) {
         p = CsvValue(v, p);
+      } else if (char* end = CopyShortPlain(v, kCsvBytes, p)) {
+        p = end;
+      } else {
+        p = CsvText(v, p);
       }
     }
   } else {
     for (size_t c = 0; c < count; ++c) {
       if (c > 0) *p++ = '\t';
       const std::string& v = values[c];
-      p = c < plain_.size() && plain_[c] ? CopyText(v, p) : TsvValue(v, p);
+      if (c < plain_.size() && plain_[c]) {
+        p = CopyText(v, p);
+      } else if (char* end = CopyShortPlain(v, kTsvBytes, p)) {
+        p = end;
+      } else {
+        p = TsvValue(v, p);
+      }
     }
   }
   *p++ = '\n';

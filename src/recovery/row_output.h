@@ -26,6 +26,7 @@
 
 #include "record/column_descriptor.h"
 #include "record/row_sink.h"
+#include "recovery/table_read_runs.h"
 
 namespace kelvaro {
 
@@ -49,8 +50,11 @@ char* WriteTsvField(std::string_view value, char* p);
 // Flush. Short writes and EINTR are retried; after a failed write (a closed
 // pipe, a full disk) everything further is dropped and failed() is true. The
 // destructor flushes. The descriptor is not closed. Not thread-safe.
+// With kInMemory as the descriptor nothing is ever written: the block grows
+// to hold every byte (pending()) until Clear.
 class OutputBuffer {
  public:
+  static constexpr int kInMemory = -1;
   explicit OutputBuffer(int fd, size_t capacity = size_t(1) << 20);
   ~OutputBuffer();
   OutputBuffer(const OutputBuffer&) = delete;
@@ -69,6 +73,8 @@ class OutputBuffer {
     if (used_ >= capacity_) Flush();
   }
   bool Flush();
+  // Drops the bytes collected (the in-memory block after it was handed on).
+  void Clear() { used_ = 0; }
   // The bytes collected and not yet written.
   std::string_view pending() const { return {data_.get(), used_}; }
   bool failed() const { return failed_; }
@@ -101,6 +107,10 @@ class RowTextSink final : public RowSink {
   void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override;
   void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override;
 
+  // Rows already in this sink's form (the lines of `rows` rows, written by
+  // another RowTextSink of the same format), appended as they are.
+  void AddWritten(std::string_view lines, int64_t rows);
+
   int64_t rowsWritten() const { return rows_; }
   int64_t droppedRows() const { return dropped_; }
   int64_t catalogRows() const { return catalogRows_; }
@@ -122,6 +132,27 @@ class RowTextSink final : public RowSink {
   int64_t rows_ = 0;
   int64_t dropped_ = 0;
   int64_t catalogRows_ = 0;
+};
+
+// The rows of one run of pages of a read in runs (ReadTableRowsInRuns),
+// collected in memory on a worker in the form of `target` and handed to it
+// on Deliver.
+class TextRunRows final : public RunRows {
+ public:
+  TextRunRows(RowFormat format, RowTextSink& target)
+      : memory_(OutputBuffer::kInMemory, size_t(1) << 18), sink_(format, memory_), target_(target) {}
+  RowSink& sink() override { return sink_; }
+  void Deliver() override {
+    target_.AddWritten(memory_.pending(), sink_.rowsWritten() - delivered_);
+    delivered_ = sink_.rowsWritten();
+    memory_.Clear();
+  }
+
+ private:
+  int64_t delivered_ = 0;  // rows of the sink handed on before
+  OutputBuffer memory_;
+  RowTextSink sink_;
+  RowTextSink& target_;
 };
 
 }  // namespace kelvaro

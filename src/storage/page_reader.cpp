@@ -18,7 +18,12 @@ bool ReadPage(const FileSet& files, int32_t page, PageBuffer& buffer) {
 static_assert(sizeof(PageBuffer) == kPageSize, "pages lie back to back in a vector of PageBuffer");
 
 PageReadAhead::PageReadAhead(const FileSet& files, const std::vector<int32_t>& pages, size_t maxPages)
-    : files_(files), pages_(pages), maxPages_(maxPages == 0 ? 1 : maxPages) {}
+    : files_(files), pages_(&pages), maxPages_(maxPages == 0 ? 1 : maxPages) {}
+
+void PageReadAhead::Rebind(const std::vector<int32_t>& pages) {
+  pages_ = &pages;
+  valid_ = 0;
+}
 
 const PageBuffer* PageReadAhead::Fetch(int32_t page) {
   if (page >= first_ && size_t(int64_t(page) - first_) < valid_) return &buffer_[size_t(page - first_)];
@@ -35,12 +40,13 @@ bool PageReadAhead::ReadRun(int32_t page) {
   // The pages of the list from `page` on that follow it without a gap and
   // lie in the same file.
   size_t count = 1;
-  const auto at = std::lower_bound(pages_.begin(), pages_.end(), page);
-  if (at != pages_.end() && *at == page) {
-    const size_t index = size_t(at - pages_.begin());
-    while (count < maxPages_ && index + count < pages_.size() &&
-           int64_t(pages_[index + count]) == int64_t(page) + int64_t(count) &&
-           LocatePage(files_, pages_[index + count]).file == where.file) {
+  const std::vector<int32_t>& pages = *pages_;
+  const auto at = std::lower_bound(pages.begin(), pages.end(), page);
+  if (at != pages.end() && *at == page) {
+    const size_t index = size_t(at - pages.begin());
+    while (count < maxPages_ && index + count < pages.size() &&
+           int64_t(pages[index + count]) == int64_t(page) + int64_t(count) &&
+           LocatePage(files_, pages[index + count]).file == where.file) {
       ++count;
     }
   }

@@ -40,6 +40,9 @@ class PageReadAhead {
   PageReadAhead(const FileSet& files, const std::vector<int32_t>& pages, size_t maxPages = kReadAheadPages);
 
   const PageBuffer* Fetch(int32_t page);
+  // Goes on with another list (which must outlive the reader), keeping the
+  // buffer's memory; nothing read before is given again.
+  void Rebind(const std::vector<int32_t>& pages);
 
  private:
   // Reads the run of the list that starts at `page`; false when `page`
@@ -47,7 +50,7 @@ class PageReadAhead {
   bool ReadRun(int32_t page);
 
   const FileSet& files_;
-  const std::vector<int32_t>& pages_;
+  const std::vector<int32_t>* pages_;
   size_t maxPages_;
   std::vector<PageBuffer> buffer_;
   int32_t first_ = 0;  // global page of buffer_[0]

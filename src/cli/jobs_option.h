@@ -1,0 +1,13 @@
+#pragma once
+// --jobs N of the commands that read whole tables (rows, dump): the number
+// of threads that parse a table's pages. The default is the number of cores
+// (1 when it cannot be told); --jobs 1 reads on one thread.
+
+#include <CLI/CLI.hpp>
+
+namespace kelvaro::cli {
+
+int DefaultJobs();
+void AddJobsOption(CLI::App& command, int& jobs);
+
+}  // namespace kelvaro::cli
