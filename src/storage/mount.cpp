@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "common/number_forms.h"
-#include "storage/block_read_ahead.h"
 #include "storage/page.h"
 #include "storage/file_check.h"
 #include "storage/page_checks.h"
@@ -21,10 +20,8 @@ constexpr int kMessageOpenError = 23;
 constexpr int kMessagePfsError = 24;
 constexpr const char* kNoPrimaryFileText = "no primary data file chosen";
 constexpr uint8_t kPfsPageType = 11;
-// Pages per sequential read of the directory pass (1 MB: few enough hand-overs
-// to the read-ahead thread that their wake-ups cost little beside a warm
-// read; 256 KB blocks made the warm mount three times a plain read).
-constexpr int64_t kBlockPages = 128;
+// Pages per sequential read of the directory pass (512 KB).
+constexpr int64_t kBlockPages = 64;
 
 // The resources one directory pass shares across files.
 struct DirectoryPass {
@@ -33,9 +30,8 @@ struct DirectoryPass {
   const MessageTables& messages;
   Host& host;
   ProgressThrottle throttle;
-  std::unique_ptr<uint8_t[]> block;  // two blocks: one read ahead, one checked
+  std::unique_ptr<uint8_t[]> block;  // one block
   PageBuffer pfsPage;
-  BlockReadAhead reader;
 };
 
 void Fail(FileSet& files) {
@@ -60,24 +56,20 @@ void DirectoryStep(const uint8_t* page, int32_t globalPage, FileSet& files, Dire
   }
 }
 
-// Reads pages 0 .. pageCount-1 of `file` in large sequential blocks and runs
-// the directory step for each page read in full, in page order. The blocks
-// alternate between the two halves of the pass's buffer: while the pages of
-// one are checked here, the next is read on the read-ahead thread.
+// Reads pages 0 .. pageCount-1 of `file` in sequential blocks and runs the
+// directory step for each page read in full, in page order. A block is small
+// enough to stay in the processor's cache between the read that fills it and
+// the checks that read it again; the system reads ahead of a sequential file
+// on its own, so a cold file streams from the disk while the pages of the
+// last block are checked. (A thread of our own reading the next block ahead,
+// or larger blocks, made the warm mount slower: the checks then read what
+// another core, or the read itself, had pushed out of this core's cache.)
 void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSet& files, DirectoryPass& pass) {
-  constexpr size_t kBlockBytes = size_t(kBlockPages * kPageSize);
-  const auto blockPages = [pageCount](int64_t first) { return std::min<int64_t>(kBlockPages, pageCount - first); };
-  if (pageCount > 0) pass.reader.Start(file, 0, pass.block.get(), size_t(blockPages(0) * kPageSize));
-  for (int64_t first = 0, half = 0; first < pageCount; first += kBlockPages, half ^= 1) {
-    const int64_t pages = blockPages(first);
+  for (int64_t first = 0; first < pageCount; first += kBlockPages) {
+    const int64_t pages = std::min<int64_t>(kBlockPages, pageCount - first);
     const size_t want = size_t(pages * kPageSize);
-    const size_t got = pass.reader.Wait();
-    uint8_t* block = pass.block.get() + size_t(half) * kBlockBytes;
-    const int64_t next = first + kBlockPages;
-    if (next < pageCount) {
-      pass.reader.Start(file, next * kPageSize, pass.block.get() + size_t(half ^ 1) * kBlockBytes,
-                        size_t(blockPages(next) * kPageSize));
-    }
+    uint8_t* block = pass.block.get();
+    const size_t got = file.ReadAt(first * kPageSize, block, want);
     for (int64_t i = 0; i < pages; ++i) {
       uint8_t* page = block + i * kPageSize;
       size_t end = size_t((i + 1) * kPageSize);
@@ -167,7 +159,7 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
 
   const bool checksums = shared.SqlVersion != SqlVersion::k2000 && shared.SqlVersion != SqlVersion::kUnknown;
   DirectoryPass pass{request.readPfsAllocation, checksums, messages, host, ProgressThrottle(),
-                     std::make_unique<uint8_t[]>(size_t(2 * kBlockPages * kPageSize)), PageBuffer{}, {}};
+                     std::make_unique<uint8_t[]>(size_t(kBlockPages * kPageSize)), PageBuffer{}};
   for (int f = 0; f < files.FileCount(); ++f) {
     const DataFile& file = *files.File(f);
     int32_t base = f == 0 ? 0 : files.PageBases[size_t(f - 1)];
