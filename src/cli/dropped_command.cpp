@@ -20,6 +20,7 @@
 
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/rows_end.h"
 #include "recovery/dropped_table.h"
 #include "recovery/row_output.h"
 #include "recovery/whole_table_read.h"
@@ -95,16 +96,7 @@ void RunDropped(const DroppedOptions& options, CliContext& context) {
   context.shape = chosen.plan.shape;
   context.shared.LastTableKey = chosen.plan.lastTableKey;
   const TableReadTotals totals = ReadTableRows(chosen.plan, PageRunOptions{}, rows, sink, context.run);
-  output.Flush();
-  context.host.EndProgress();
-  if (output.failed()) {
-    std::fprintf(stderr, "dropped: the output could not be written\n");
-    context.exitCode = 1;
-    return;
-  }
-  std::fprintf(stderr, "%lld rows from %d of %d pages\n", static_cast<long long>(sink.rowsWritten()),
-               int(totals.pagesParsed), int(totals.pages));
-  if (totals.failedPages > 0) context.exitCode = 1;
+  FinishRowsOutput("dropped", output, sink, totals, context);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "record/system_schemas.h"
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/rows_end.h"
 #include "cli/expert_options.h"
 #include "cli/jobs_option.h"
 #include "cli/table_lookup.h"
@@ -156,16 +157,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
       totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
     }
   }
-  output.Flush();
-  context.host.EndProgress();
-  if (output.failed()) {
-    std::fprintf(stderr, "rows: the output could not be written\n");
-    context.exitCode = 1;
-    return;
-  }
-  std::fprintf(stderr, "%lld rows from %d of %d pages\n", static_cast<long long>(sink.rowsWritten()),
-               int(totals.pagesParsed), int(totals.pages));
-  if (totals.failedPages > 0) context.exitCode = 1;
+  FinishRowsOutput("rows", output, sink, totals, context);
 }
 
 }  // namespace
