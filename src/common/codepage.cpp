@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelvaro {
 
 namespace {
@@ -282,70 +286,95 @@ const CodePages& TextConverter::pages() const { return impl_->pages; }
 namespace {
 
 // UTF-16LE to UTF-8 by hand: a lone surrogate becomes "?".
-// The length of the run of ASCII units (below 0x80) at the start of the
-// `length` bytes (even) at `data`, in bytes; four units at a time.
-size_t AsciiUnitsPrefix(const uint8_t* data, size_t length) {
-  size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    if ((word & 0xFF80FF80FF80FF80ull) != 0) break;
+
+// Writes the UTF-8 form of the unit at data + i (i + 2 <= length) at dst,
+// taking the low surrogate after a high one with it; returns the next unit's
+// offset and moves dst past what was written (at most 3 bytes per unit
+// read).
+inline size_t WriteUnitUtf8(const uint8_t* data, size_t i, size_t length, uint8_t*& dst) {
+  uint32_t c = LoadUnit(data + i);
+  if (c < 0x80) {
+    *dst++ = uint8_t(c);
+  } else if (c < 0x800) {
+    *dst++ = uint8_t(0xC0 | (c >> 6));
+    *dst++ = uint8_t(0x80 | (c & 0x3F));
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    const uint32_t low = i + 4 <= length ? LoadUnit(data + i + 2) : 0;
+    if (c >= 0xDC00 || low < 0xDC00 || low > 0xDFFF) {
+      *dst++ = '?';
+      return i + 2;
+    }
+    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+    *dst++ = uint8_t(0xF0 | (c >> 18));
+    *dst++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
+    *dst++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+    *dst++ = uint8_t(0x80 | (c & 0x3F));
+    return i + 4;
+  } else {
+    *dst++ = uint8_t(0xE0 | (c >> 12));
+    *dst++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
+    *dst++ = uint8_t(0x80 | (c & 0x3F));
   }
-  while (i < length && data[i + 1] == 0 && data[i] < 0x80) i += 2;
-  return i;
+  return i + 2;
 }
 
-// Writes the low bytes of the `length` / 2 ASCII units at `data` to `dst`.
-void PackAsciiUnits(const uint8_t* data, size_t length, char* dst) {
+// The UTF-8 form of the `length` bytes (even) of UTF-16LE at `data`, written
+// at `p` (room for length / 2 * 3 bytes); with StopAtZero the text ends
+// before the first U+0000 unit. Eight units at a time while they are all
+// ASCII (and, with StopAtZero, none is zero); a block that is not goes unit
+// by unit, and the next block is tried whole again.
+template <bool StopAtZero>
+char* Utf16ToUtf8At(const uint8_t* data, size_t length, char* p) {
+  auto* dst = reinterpret_cast<uint8_t*>(p);
   size_t i = 0;
-  for (; i + 8 <= length; i += 8, dst += 4) {
-    uint64_t word;
-    std::memcpy(&word, data + i, 8);
-    const uint32_t packed = uint32_t((word & 0xFF) | ((word >> 8) & 0xFF00) | ((word >> 16) & 0xFF0000) |
-                                     ((word >> 24) & 0xFF000000));
-    std::memcpy(dst, &packed, 4);  // little-endian: the first unit's byte first
+  while (i < length) {
+    if (i + 16 <= length) {
+#if defined(__SSE2__)
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      __m128i odd = _mm_and_si128(units, _mm_set1_epi16(int16_t(0xFF80)));
+      if constexpr (StopAtZero) odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, _mm_setzero_si128()));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(odd, _mm_setzero_si128())) == 0xFFFF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(units, units));
+        dst += 8;
+        i += 16;
+        continue;
+      }
+#else
+      uint64_t a, b;
+      std::memcpy(&a, data + i, 8);
+      std::memcpy(&b, data + i + 8, 8);
+      bool plain = ((a | b) & 0xFF80FF80FF80FF80ull) == 0;
+      if constexpr (StopAtZero) {
+        plain = plain && ((a - 0x0001000100010001ull) & ~a & 0x8000800080008000ull) == 0 &&
+                ((b - 0x0001000100010001ull) & ~b & 0x8000800080008000ull) == 0;
+      }
+      if (plain) {
+        for (size_t k = 0; k < 16; k += 2) *dst++ = data[i + k];
+        i += 16;
+        continue;
+      }
+#endif
+    }
+    // Unit by unit to the end of this block of eight.
+    const size_t block_end = i + 16 < length ? i + 16 : length;
+    while (i < block_end) {
+      if (data[i + 1] == 0 && data[i] < 0x80) {
+        if (StopAtZero && data[i] == 0) return reinterpret_cast<char*>(dst);
+        *dst++ = data[i];
+        i += 2;
+      } else {
+        i = WriteUnitUtf8(data, i, length, dst);
+      }
+    }
   }
-  for (; i < length; i += 2) *dst++ = char(data[i]);
+  return reinterpret_cast<char*>(dst);
 }
 
 void Utf16ToUtf8(const uint8_t* data, size_t length, std::string& out) {
-  size_t start = out.size();
-  // Most texts are ASCII alone: one byte per unit, no room for longer forms.
-  const size_t ascii = AsciiUnitsPrefix(data, length);
-  if (ascii == length) {
-    out.resize(start + length / 2);
-    PackAsciiUnits(data, length, out.data() + start);
-    return;
-  }
+  const size_t start = out.size();
   out.resize(start + length / 2 * 3);
-  PackAsciiUnits(data, ascii, out.data() + start);
-  auto* dst = reinterpret_cast<uint8_t*>(out.data() + start + ascii / 2);
-  for (size_t i = ascii; i < length; i += 2) {
-    uint32_t c = LoadUnit(data + i);
-    if (c < 0x80) {
-      *dst++ = uint8_t(c);
-    } else if (c < 0x800) {
-      *dst++ = uint8_t(0xC0 | (c >> 6));
-      *dst++ = uint8_t(0x80 | (c & 0x3F));
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      uint32_t low = i + 4 <= length ? LoadUnit(data + i + 2) : 0;
-      if (c >= 0xDC00 || low < 0xDC00 || low > 0xDFFF) {
-        *dst++ = '?';
-        continue;
-      }
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-      *dst++ = uint8_t(0xF0 | (c >> 18));
-      *dst++ = uint8_t(0x80 | ((c >> 12) & 0x3F));
-      *dst++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
-      *dst++ = uint8_t(0x80 | (c & 0x3F));
-    } else {
-      *dst++ = uint8_t(0xE0 | (c >> 12));
-      *dst++ = uint8_t(0x80 | ((c >> 6) & 0x3F));
-      *dst++ = uint8_t(0x80 | (c & 0x3F));
-    }
-  }
-  out.resize(size_t(reinterpret_cast<char*>(dst) - out.data()));
+  const char* end = Utf16ToUtf8At<false>(data, length, out.data() + start);
+  out.resize(size_t(end - out.data()));
 }
 
 }  // namespace
@@ -366,6 +395,31 @@ void TextConverter::Utf16ToSystem(const uint8_t* data, size_t length, std::strin
     out.resize(start + i / 2);
   }
   if (i < length) impl_->from_utf16.Convert(data + i, length - i, out);
+}
+
+bool TextConverter::WritesUtf16Directly() const { return impl_->system_utf8; }
+
+char* TextConverter::WriteUtf16UpToZero(const uint8_t* data, size_t length, char* p) const {
+  return Utf16ToUtf8At<true>(data, length & ~size_t(1), p);
+}
+
+bool TextConverter::WritesDataDirectly() const { return impl_->identity || impl_->byte_table; }
+
+char* TextConverter::WriteData(const uint8_t* data, size_t length, char* p) const {
+  if (impl_->identity) {
+    std::memcpy(p, data, length);
+    return p + length;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    const uint8_t b = data[i];
+    if (b < 0x80 && impl_->system_ascii && impl_->data_ascii) {
+      *p++ = char(b);
+    } else {
+      std::memcpy(p, impl_->byte_map[b], 4);
+      p += impl_->byte_length[b];
+    }
+  }
+  return p;
 }
 
 void TextConverter::DataToSystem(const uint8_t* data, size_t length, std::string& out) const {

@@ -56,6 +56,18 @@ class TextConverter {
   void Utf16ToSystem(const uint8_t* data, size_t length, std::string& out) const;
   // 8-bit column data in the data code page to the system code page, appended.
   void DataToSystem(const uint8_t* data, size_t length, std::string& out) const;
+  // The same two conversions written at `p`, for a writer that has the room
+  // ready: only where no iconv conversion is involved (WritesUtf16Directly,
+  // WritesDataDirectly). WriteUtf16UpToZero converts the units before the
+  // first U+0000 (all of them when there is none) and needs room for
+  // Utf16Room(length) bytes; WriteData needs DataRoom(length). Each returns
+  // the end of what it wrote.
+  bool WritesUtf16Directly() const;
+  static constexpr size_t Utf16Room(size_t length) { return length / 2 * 3; }
+  char* WriteUtf16UpToZero(const uint8_t* data, size_t length, char* p) const;
+  bool WritesDataDirectly() const;
+  static constexpr size_t DataRoom(size_t length) { return length * 4; }
+  char* WriteData(const uint8_t* data, size_t length, char* p) const;
   // UTF-8 (the program's own literals, e.g. the trace prefix) to the system
   // code page, appended.
   void Utf8ToSystem(std::string_view text, std::string& out) const;

@@ -44,9 +44,6 @@ bool ReadTimePart(const uint8_t* p, int32_t count, int32_t scale, TimePart& part
   return true;
 }
 
-// Room for any text below: a date, a time of up to 20-digit hours, an offset.
-constexpr size_t kTextRoom = kCalendarDateRoom + 3 * kTwoDigitRoom + 32;
-
 // "hh:mm:ss." and the fraction zero-padded to the scale ("0" at scale 0),
 // written at `p`. Hours are not folded into days: a count of a day or more
 // (never written by the server) shows as 24 hours or more.
@@ -70,23 +67,21 @@ char* WriteTimeText(uint64_t seconds, uint64_t fraction, int32_t scale, char* p)
 
 }  // namespace
 
-bool AppendSmallDateTime(ByteView value, std::string& out) {
-  if (!value.Has(0, 4)) return false;
+char* WriteSmallDateTime(ByteView value, char* p) {
+  if (!value.Has(0, 4)) return nullptr;
   const uint16_t minutes = LoadU16(value.data);
   const uint16_t days = LoadU16(value.data + 2);
-  char text[kTextRoom];
-  char* p = WriteCalendarDate(kDaysTo1900 + days, text);
+  p = WriteCalendarDate(kDaysTo1900 + days, p);
   *p++ = ' ';
   p = WriteTwoDigit(minutes / 60, p);
   *p++ = ':';
   p = WriteTwoDigit(minutes % 60, p);
   std::memcpy(p, ":00", 3);
-  out.append(text, size_t(p + 3 - text));
-  return true;
+  return p + 3;
 }
 
-bool AppendDateTime(ByteView value, std::string& out) {
-  if (!value.Has(0, 8)) return false;
+char* WriteDateTime(ByteView value, char* p) {
+  if (!value.Has(0, 8)) return nullptr;
   const uint32_t ticks = LoadU32(value.data);
   int64_t days = LoadI32(value.data + 4);
   // Ticks of 1/300 s to milliseconds, rounded to the nearest (ticks × 10 / 3
@@ -99,8 +94,7 @@ bool AppendDateTime(ByteView value, std::string& out) {
   const uint64_t ms = total_ms % kMillisecondsPerDay;
   const uint64_t seconds = ms / 1000;
   const uint32_t milli = uint32_t(ms % 1000);
-  char text[kTextRoom];
-  char* p = WriteCalendarDate(kDaysTo1900 + days, text);
+  p = WriteCalendarDate(kDaysTo1900 + days, p);
   *p++ = ' ';
   p = WriteTwoDigit(seconds / 3600, p);
   *p++ = ':';
@@ -111,42 +105,34 @@ bool AppendDateTime(ByteView value, std::string& out) {
   p[1] = char('0' + milli / 100);
   p[2] = char('0' + milli / 10 % 10);
   p[3] = char('0' + milli % 10);
-  out.append(text, size_t(p + 4 - text));
-  return true;
+  return p + 4;
 }
 
-bool AppendDate(ByteView value, std::string& out) {
-  if (!value.Has(0, 3)) return false;
-  AppendCalendarDate(LoadU24(value.data), out);
-  return true;
+char* WriteDate(ByteView value, char* p) {
+  if (!value.Has(0, 3)) return nullptr;
+  return WriteCalendarDate(LoadU24(value.data), p);
 }
 
-bool AppendTime(ByteView value, int32_t length, int32_t scale, std::string& out) {
-  if (!value.Has(0, length)) return false;
+char* WriteTime(ByteView value, int32_t length, int32_t scale, char* p) {
+  if (!value.Has(0, length)) return nullptr;
   TimePart part;
-  if (!ReadTimePart(value.data, length, scale, part)) return false;
-  char text[kTextRoom];
-  const char* end = WriteTimeText(part.seconds, part.fraction, part.scale, text);
-  out.append(text, size_t(end - text));
-  return true;
+  if (!ReadTimePart(value.data, length, scale, part)) return nullptr;
+  return WriteTimeText(part.seconds, part.fraction, part.scale, p);
 }
 
-bool AppendDateTime2(ByteView value, int32_t length, int32_t scale, std::string& out) {
-  if (length < 3 || !value.Has(0, length)) return false;
+char* WriteDateTime2(ByteView value, int32_t length, int32_t scale, char* p) {
+  if (length < 3 || !value.Has(0, length)) return nullptr;
   TimePart part;
-  if (!ReadTimePart(value.data, length - 3, scale, part)) return false;
-  char text[kTextRoom];
-  char* p = WriteCalendarDate(LoadU24(value.data + length - 3), text);
+  if (!ReadTimePart(value.data, length - 3, scale, part)) return nullptr;
+  p = WriteCalendarDate(LoadU24(value.data + length - 3), p);
   *p++ = ' ';
-  const char* end = WriteTimeText(part.seconds, part.fraction, part.scale, p);
-  out.append(text, size_t(end - text));
-  return true;
+  return WriteTimeText(part.seconds, part.fraction, part.scale, p);
 }
 
-bool AppendDateTimeOffset(ByteView value, int32_t length, int32_t scale, std::string& out) {
-  if (length < 5 || !value.Has(0, length)) return false;
+char* WriteDateTimeOffset(ByteView value, int32_t length, int32_t scale, char* p) {
+  if (length < 5 || !value.Has(0, length)) return nullptr;
   TimePart part;
-  if (!ReadTimePart(value.data, length - 5, scale, part)) return false;
+  if (!ReadTimePart(value.data, length - 5, scale, part)) return nullptr;
   int64_t days = LoadU24(value.data + length - 5);
   const int16_t offset = LoadI16(value.data + length - 2);
   // The stored moment is UTC; the local clock is offset minutes later.
@@ -163,17 +149,14 @@ bool AppendDateTimeOffset(ByteView value, int32_t length, int32_t scale, std::st
     days -= back;
   }
   const int32_t magnitude = offset < 0 ? -int32_t(offset) : int32_t(offset);
-  char text[kTextRoom];
-  char* p = WriteCalendarDate(days, text);
+  p = WriteCalendarDate(days, p);
   *p++ = ' ';
   p = WriteTimeText(uint64_t(seconds), part.fraction, part.scale, p);
   *p++ = ' ';
   *p++ = offset < 0 ? '-' : '+';
   p = WriteTwoDigit(uint64_t(magnitude / 60), p);
   *p++ = ':';
-  p = WriteTwoDigit(uint64_t(magnitude % 60), p);
-  out.append(text, size_t(p - text));
-  return true;
+  return WriteTwoDigit(uint64_t(magnitude % 60), p);
 }
 
 }  // namespace kelvaro

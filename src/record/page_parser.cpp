@@ -104,6 +104,7 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
   // What depends on the descriptors alone is settled once for the page.
   std::vector<ColumnPlan> plans(columnCount);
   for (size_t i = 0; i < columnCount; ++i) plans[i] = PlanColumn(columns[i]);
+  RecordRowWriter* const direct = route == RowRoute::kGrid ? sink.DirectRowWriter(text) : nullptr;
 
   for (int32_t slot = 0; slot < int32_t(slotCount); ++slot) {
     const uint16_t start = SlotOffset(page, slot);
@@ -122,6 +123,11 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
     // Reads are bounds-checked, so nothing here is expected to throw; a fault
     // all the same (a decoder or receiver failing) drops this record only.
     try {
+      if (direct != nullptr) {
+        direct->WriteRecord(page, layout, columns, plans.data(), text);
+        ++stats.rows;
+        continue;
+      }
       for (size_t i = 0; i < columnCount; ++i) {
         const ColumnDescriptor& column = columns[i];
         const ColumnBytes located = LocatePlannedColumn(page, layout, plans[i]);

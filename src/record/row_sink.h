@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.h"
 #include "record/column_descriptor.h"
+#include "record/record.h"
 
 namespace kelvaro {
 
@@ -30,12 +32,35 @@ class CatalogRowRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class TextConverter;
+
+// A receiver of grid rows that takes each record as it lies on the page and
+// writes its row itself, without the texts of RowValues in between (the csv
+// and tsv output). WriteRecord gets a record the parser has taken apart
+// (ReadRecordLayout said kOk), the column descriptors and their plans
+// (PlanColumn, one per descriptor) and the converter of the parsing thread;
+// it counts as one row handed on. A fault it raises drops the record as a
+// fault of AppendGridRow would; it must then leave nothing of the row behind.
+class RecordRowWriter {
+ public:
+  virtual ~RecordRowWriter() = default;
+  virtual void WriteRecord(ByteView page, const RecordLayout& layout, const ColumnDescriptors& columns,
+                           const ColumnPlan* plans, const TextConverter& text) = 0;
+};
+
 class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) = 0;
   virtual void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) = 0;
   virtual void NoteStoredNullText(size_t column) { (void)column; }
+  // The writer that takes this receiver's grid rows record by record when
+  // the page is parsed with `text`, or null (the default): rows then come
+  // as texts to AppendGridRow.
+  virtual RecordRowWriter* DirectRowWriter(const TextConverter& text) {
+    (void)text;
+    return nullptr;
+  }
 };
 
 }  // namespace kelvaro

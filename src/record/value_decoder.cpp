@@ -62,30 +62,48 @@ constexpr std::array<char, 512> MakeHexTable() {
 }
 constexpr std::array<char, 512> kHex = MakeHexTable();
 
-void AppendHex(const uint8_t* data, size_t length, std::string& out) {
-  const size_t start = out.size();
-  out.resize(start + 2 * length);
-  char* p = out.data() + start;
-  for (size_t i = 0; i < length; ++i) {
-    std::memcpy(p + 2 * i, &kHex[size_t(data[i]) * 2], 2);
-  }
+char* WriteHex(const uint8_t* data, size_t length, char* p) {
+  for (size_t i = 0; i < length; ++i) std::memcpy(p + 2 * i, &kHex[size_t(data[i]) * 2], 2);
+  return p + 2 * length;
 }
 
-template <typename T>
-void AppendInteger(T value, std::string& out) {
+// Where a value's text goes: at the end of a string (StringOut), or at a
+// place with room already made (RoomOut). Reserve(n) gives a place for up to
+// n bytes; Advance(end) takes what was written there up to `end`. A writer
+// that fails leaves the place without calling Advance.
+struct StringOut {
+  std::string& s;
+  char* Reserve(size_t n) {
+    const size_t start = s.size();
+    s.resize(start + n);
+    return s.data() + start;
+  }
+  void Advance(char* end) { s.resize(size_t(end - s.data())); }
+  // The converters' own string forms, for conversions through iconv.
+  std::string& ConversionTarget() { return s; }
+  void EndConversion() {}
+};
+
+struct RoomOut {
+  char* p;
+  char* Reserve(size_t) { return p; }
+  void Advance(char* end) { p = end; }
+};
+
+// Digits of an integer, written in place.
+template <typename T, class Out>
+void PutInteger(T value, Out& out) {
   using Unsigned = std::make_unsigned_t<T>;
-  char buffer[24];
-  char* const end = buffer + sizeof buffer;
+  char* p = out.Reserve(24);
   // The magnitude as unsigned, so the most negative value is exact too.
   Unsigned magnitude = Unsigned(value);
-  bool negative = false;
   if constexpr (std::is_signed_v<T>) {
-    negative = value < 0;
-    if (negative) magnitude = Unsigned(Unsigned(0) - magnitude);
+    if (value < 0) {
+      magnitude = Unsigned(Unsigned(0) - magnitude);
+      *p++ = '-';
+    }
   }
-  char* first = WriteDigitsBackward(magnitude, end);
-  if (negative) *--first = '-';
-  out.append(first, size_t(end - first));
+  out.Advance(WriteUnsignedDigits(uint64_t(magnitude), p));
 }
 
 // The first `length` bytes of `value`, or nothing when fewer are given.
@@ -102,14 +120,26 @@ ByteView VariableBytes(ByteView value, int32_t n) {
 }
 
 // 8-bit text up to the first zero byte, converted from the data code page.
-void AppendEightBitText(ByteView bytes, const TextConverter& text, std::string& out) {
+template <class Out>
+void PutEightBitText(ByteView bytes, const TextConverter& text, Out& out) {
   const void* zero = bytes.size ? std::memchr(bytes.data, 0, bytes.size) : nullptr;
   const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - bytes.data) : bytes.size;
-  text.DataToSystem(bytes.data, length, out);
+  if constexpr (std::is_same_v<Out, RoomOut>) {
+    out.Advance(text.WriteData(bytes.data, length, out.p));
+  } else {
+    if (text.WritesDataDirectly()) {
+      char* p = out.Reserve(TextConverter::DataRoom(length));
+      out.Advance(text.WriteData(bytes.data, length, p));
+    } else {
+      text.DataToSystem(bytes.data, length, out.ConversionTarget());
+      out.EndConversion();
+    }
+  }
 }
 
-// UTF-16LE text up to the first U+0000 (an odd last byte is ignored).
-void AppendUtf16Text(ByteView bytes, const TextConverter& text, std::string& out) {
+// The length of UTF-16LE text up to the first U+0000 (an odd last byte is
+// ignored).
+size_t Utf16Length(ByteView bytes) {
   size_t length = bytes.size & ~size_t(1);
   // Four units at a time while none of them is zero.
   size_t i = 0;
@@ -119,12 +149,25 @@ void AppendUtf16Text(ByteView bytes, const TextConverter& text, std::string& out
     if (((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) != 0) break;
   }
   for (; i < length; i += 2) {
-    if (bytes.data[i] == 0 && bytes.data[i + 1] == 0) {
-      length = i;
-      break;
+    if (bytes.data[i] == 0 && bytes.data[i + 1] == 0) return i;
+  }
+  return length;
+}
+
+// UTF-16LE text up to the first U+0000 (an odd last byte is ignored).
+template <class Out>
+void PutUtf16Text(ByteView bytes, const TextConverter& text, Out& out) {
+  if constexpr (std::is_same_v<Out, RoomOut>) {
+    out.Advance(text.WriteUtf16UpToZero(bytes.data, bytes.size, out.p));
+  } else {
+    if (text.WritesUtf16Directly()) {
+      char* p = out.Reserve(TextConverter::Utf16Room(bytes.size));
+      out.Advance(text.WriteUtf16UpToZero(bytes.data, bytes.size, p));
+    } else {
+      text.Utf16ToSystem(bytes.data, Utf16Length(bytes), out.ConversionTarget());
+      out.EndConversion();
     }
   }
-  text.Utf16ToSystem(bytes.data, length, out);
 }
 
 // decimal and numeric: a sign byte (0 negative, anything else positive) and
@@ -134,7 +177,10 @@ void AppendUtf16Text(ByteView bytes, const TextConverter& text, std::string& out
 // dropped. False when there is no magnitude byte after the sign, when bytes
 // past the 16th are not zero, or when the scale exceeds 38: layouts no
 // server writes.
-bool AppendDecimal(ByteView bytes, int32_t scale, std::string& out) {
+constexpr size_t kDecimalRoom = 2 + 40 + 1;
+
+template <class Out>
+bool PutDecimal(ByteView bytes, int32_t scale, Out& out) {
   if (bytes.size < 2 || scale > 38) return false;
   if (scale < 0) scale = 0;
   const size_t magnitude_bytes = bytes.size - 1;
@@ -152,75 +198,106 @@ bool AppendDecimal(ByteView bytes, int32_t scale, std::string& out) {
       low = (low << 8) | b;
     }
   }
-  if (bytes.data[0] == 0) out += '-';
+  char* p = out.Reserve(kDecimalRoom);
+  if (bytes.data[0] == 0) *p++ = '-';
   if (scale == 0) {
-    AppendUnsigned128(high, low, out);
+    out.Advance(WriteUnsigned128(high, low, p));
     return true;
   }
-  // Digits first, then the point moved into place within `out`.
-  const size_t start = out.size();
-  AppendUnsigned128(high, low, out);
-  size_t digits = out.size() - start;
+  // Digits first (39 at most), then the point moved into place.
+  char digits[kUnsigned128Room];
+  size_t count = size_t(WriteUnsigned128(high, low, digits) - digits);
   const size_t places = size_t(scale);
-  if (digits <= places) {  // "0." and leading zeros of the fraction
-    out.insert(start, places + 1 - digits, '0');
-    digits = places + 1;
+  if (count <= places) {  // "0." and leading zeros of the fraction
+    const size_t zeros = places + 1 - count;
+    std::memset(p, '0', zeros);
+    std::memcpy(p + zeros, digits, count);
+  } else {
+    std::memcpy(p, digits, count);
   }
-  const size_t point = start + digits - places;
-  size_t end = out.size();
-  while (end > point && out[end - 1] == '0') --end;
+  const size_t total = count <= places ? places + 1 : count;
+  const size_t point = total - places;
+  size_t end = total;
+  while (end > point && p[end - 1] == '0') --end;
   if (end == point) {
-    out.resize(point);
+    out.Advance(p + point);
     return true;
   }
-  out.resize(end + 1);
   // Shift the kept fraction one place right and put the point before it.
-  std::memmove(out.data() + point + 1, out.data() + point, end - point);
-  out[point] = '.';
+  std::memmove(p + point + 1, p + point, end - point);
+  p[point] = '.';
+  out.Advance(p + end + 1);
   return true;
 }
 
 // The hex form of a value: "0x" or, for a pointer to a value kept off the
 // row, LobMarker, then two digits per byte.
-void AppendBinary(bool off_row, ByteView bytes, std::string& out) {
-  out.append(off_row ? LobMarker : std::string_view("0x"));
-  AppendHex(bytes.data, bytes.size, out);
+template <class Out>
+void PutBinary(bool off_row, ByteView bytes, Out& out) {
+  const std::string_view head = off_row ? LobMarker : std::string_view("0x");
+  char* p = out.Reserve(head.size() + 2 * bytes.size);
+  std::memcpy(p, head.data(), head.size());
+  out.Advance(WriteHex(bytes.data, bytes.size, p + head.size()));
 }
 
-// Appends the text of the value; false when it cannot be decoded.
-bool AppendValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
-                 const TextConverter& text, std::string& out) {
+// A form written by a function that returns its end, or null when the value
+// cannot be decoded.
+template <class Out>
+bool PutForm(Out& out, size_t room, char* (*write)(ByteView, char*), ByteView value) {
+  char* end = write(value, out.Reserve(room));
+  if (end == nullptr) return false;
+  out.Advance(end);
+  return true;
+}
+
+template <class Out>
+bool PutScaledForm(Out& out, char* (*write)(ByteView, int32_t, int32_t, char*), ByteView value, int32_t length,
+                   int32_t scale) {
+  char* end = write(value, length, scale, out.Reserve(kDateTimeTextRoom));
+  if (end == nullptr) return false;
+  out.Advance(end);
+  return true;
+}
+
+// Writes the text of the value; false when it cannot be decoded (nothing is
+// taken then).
+template <class Out>
+bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value, const TextConverter& text,
+              Out& out) {
   const int32_t length = column.length;
   ByteView bytes;
   switch (column.xtype) {
     case kTinyInt:
       if (value.size < 1) return false;
-      AppendInteger(unsigned(value.data[0]), out);
+      PutInteger(unsigned(value.data[0]), out);
       return true;
     case kSmallInt:
       if (value.size < 2) return false;
-      AppendInteger(int(LoadI16(value.data)), out);
+      PutInteger(int(LoadI16(value.data)), out);
       return true;
     case kInt:
       if (value.size < 4) return false;
-      AppendInteger(LoadI32(value.data), out);
+      PutInteger(LoadI32(value.data), out);
       return true;
     case kBigInt:
       if (value.size < 8) return false;
-      AppendInteger(LoadI64(value.data), out);
+      PutInteger(LoadI64(value.data), out);
       return true;
-    case kBit:
+    case kBit: {
       // Several bit columns share one byte; the position must name one of
       // its 8 bits.
       if (value.size < 1 || column.bitpos < 0 || column.bitpos > 7) return false;
-      out += ((value.data[0] >> column.bitpos) & 1) ? '1' : '0';
+      char* p = out.Reserve(1);
+      *p = ((value.data[0] >> column.bitpos) & 1) ? '1' : '0';
+      out.Advance(p + 1);
       return true;
+    }
     case kReal: {
       if (value.size < 4) return false;
       float f;
       const uint32_t raw = LoadU32(value.data);
       std::memcpy(&f, &raw, 4);
-      AppendGeneralNumber(double(f), out);  // widening is exact
+      out.Advance(WriteGeneralNumber(double(f), out.Reserve(kGeneralNumberRoom)));  // widening is exact
       return true;
     }
     case kFloat: {
@@ -228,74 +305,74 @@ bool AppendValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView 
       double d;
       const uint64_t raw = LoadU64(value.data);
       std::memcpy(&d, &raw, 8);
-      AppendGeneralNumber(d, out);
+      out.Advance(WriteGeneralNumber(d, out.Reserve(kGeneralNumberRoom)));
       return true;
     }
     case kMoney:
       // The low half is stored first, so this is a plain little-endian
       // 64-bit count of ten-thousandths.
       if (value.size < 8) return false;
-      AppendMoney(LoadI64(value.data), out);
+      out.Advance(WriteMoney(LoadI64(value.data), out.Reserve(kMoneyRoom)));
       return true;
     case kSmallMoney:
       if (value.size < 4) return false;
-      AppendMoney(LoadI32(value.data), out);
+      out.Advance(WriteMoney(LoadI32(value.data), out.Reserve(kMoneyRoom)));
       return true;
     case kDecimal:
     case kNumeric:
       if (!FixedBytes(value, length, bytes)) return false;
-      return AppendDecimal(bytes, column.xscale, out);
+      return PutDecimal(bytes, column.xscale, out);
     case kSmallDateTime:
-      return AppendSmallDateTime(value, out);
+      return PutForm(out, kDateTimeTextRoom, WriteSmallDateTime, value);
     case kDateTime:
-      return AppendDateTime(value, out);
+      return PutForm(out, kDateTimeTextRoom, WriteDateTime, value);
     case kDate:
-      return AppendDate(value, out);
+      return PutForm(out, kDateTimeTextRoom, WriteDate, value);
     case kTime:
-      return AppendTime(value, length, column.xscale, out);
+      return PutScaledForm(out, WriteTime, value, length, column.xscale);
     case kDateTime2:
-      return AppendDateTime2(value, length, column.xscale, out);
+      return PutScaledForm(out, WriteDateTime2, value, length, column.xscale);
     case kDateTimeOffset:
-      return AppendDateTimeOffset(value, length, column.xscale, out);
+      return PutScaledForm(out, WriteDateTimeOffset, value, length, column.xscale);
     case kUniqueIdentifier:
     case kBinary:
     case kTimestamp:
       if (!FixedBytes(value, length, bytes)) return false;
-      AppendBinary(false, bytes, out);
+      PutBinary(false, bytes, out);
       return true;
     case kChar:
       if (!FixedBytes(value, length, bytes)) return false;
-      AppendEightBitText(bytes, text, out);
+      PutEightBitText(bytes, text, out);
       return true;
     case kNChar:
       if (!FixedBytes(value, length, bytes)) return false;
-      AppendUtf16Text(bytes, text, out);
+      PutUtf16Text(bytes, text, out);
       return true;
     case kVarBinary:
     case kImage:
-      AppendBinary(c != 0, VariableBytes(value, n), out);
+      PutBinary(c != 0, VariableBytes(value, n), out);
       return true;
     case kVarChar:
     case kText:
       if (c != 0) {
-        AppendBinary(true, VariableBytes(value, n), out);
+        PutBinary(true, VariableBytes(value, n), out);
       } else {
-        AppendEightBitText(VariableBytes(value, n), text, out);
+        PutEightBitText(VariableBytes(value, n), text, out);
       }
       return true;
     case kNVarChar:
     case kNText:
       if (c != 0) {
-        AppendBinary(true, VariableBytes(value, n), out);
+        PutBinary(true, VariableBytes(value, n), out);
       } else {
-        AppendUtf16Text(VariableBytes(value, n), text, out);
+        PutUtf16Text(VariableBytes(value, n), text, out);
       }
       return true;
     case kSqlVariant:
-      AppendBinary(false, VariableBytes(value, n), out);
+      PutBinary(false, VariableBytes(value, n), out);
       return true;
     case kUserDefined:
-      if (column.xusertype == kHierarchyIdUserType) AppendBinary(false, VariableBytes(value, n), out);
+      if (column.xusertype == kHierarchyIdUserType) PutBinary(false, VariableBytes(value, n), out);
       return true;
     default:  // including xml (241): not decoded
       return true;
@@ -308,7 +385,21 @@ void DecodeColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, Byt
                        const TextConverter& text, std::string& out) {
   out.clear();
   if (value.data == nullptr) value.size = 0;
-  if (!AppendValue(column, n, c, value, text, out)) out.assign(kAbsentValueText);
+  StringOut to{out};
+  if (!PutValue(column, n, c, value, text, to)) out.assign(kAbsentValueText);
+}
+
+bool WritesColumnValuesDirectly(const TextConverter& text) {
+  return text.WritesUtf16Directly() && text.WritesDataDirectly();
+}
+
+char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
+                       const TextConverter& text, char* p) {
+  if (value.data == nullptr) value.size = 0;
+  RoomOut to{p};
+  if (PutValue(column, n, c, value, text, to)) return to.p;
+  std::memcpy(p, kAbsentValueText.data(), kAbsentValueText.size());
+  return p + kAbsentValueText.size();
 }
 
 }  // namespace kelvaro

@@ -46,4 +46,19 @@ inline constexpr std::string_view kAbsentValueText = "<NULL>";
 void DecodeColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
                        const TextConverter& text, std::string& out);
 
+// The decoder writing in place, for a writer that puts the texts of a whole
+// row into one buffer: the same text as DecodeColumnValue, written at `p`,
+// which has room for ColumnValueRoom(value.size) bytes; returns the end of
+// the text. Only for a converter that converts without iconv
+// (WritesColumnValuesDirectly); with any other the texts must go through
+// DecodeColumnValue.
+bool WritesColumnValuesDirectly(const TextConverter& text);
+// Enough for every text of a value of `size` bytes, twice over (so a writer
+// may quote or escape the text in place): 8-bit text takes at most 4 bytes
+// per byte, the hexadecimal forms 2 per byte and a marker, every other form
+// fewer than 128.
+inline constexpr size_t ColumnValueRoom(size_t size) { return 8 * size + 128; }
+char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
+                       const TextConverter& text, char* p);
+
 }  // namespace kelvaro

@@ -297,23 +297,32 @@ Rounded15 RoundTo15DigitsByExpansion(double a) {
 }
 
 void AppendGeneralNumber(double value, std::string& out) {
+  char text[kGeneralNumberRoom];
+  const char* end = WriteGeneralNumber(value, text);
+  out.append(text, size_t(end - text));
+}
+
+char* WriteGeneralNumber(double value, char* text) {
   if (std::isnan(value)) {
-    out += "NAN";
-    return;
+    std::memcpy(text, "NAN", 3);
+    return text + 3;
   }
   if (std::isinf(value)) {
-    out += value < 0 ? "-INF" : "INF";
-    return;
+    if (value < 0) {
+      std::memcpy(text, "-INF", 4);
+      return text + 4;
+    }
+    std::memcpy(text, "INF", 3);
+    return text + 3;
   }
   if (value == 0) {
-    out += '0';
-    return;
+    *text = '0';
+    return text + 1;
   }
   char digits[15];
   int exponent = 0;
   const int count = RoundTo15(std::fabs(value), digits, exponent);
 
-  char text[48];
   int t = 0;
   if (value < 0) text[t++] = '-';
   if (exponent >= -4 && exponent <= 14) {
@@ -336,44 +345,67 @@ void AppendGeneralNumber(double value, std::string& out) {
       for (int i = 1; i < count; ++i) text[t++] = digits[i];
     }
     text[t++] = 'E';
-    auto r = std::to_chars(text + t, text + sizeof text, exponent);
+    auto r = std::to_chars(text + t, text + kGeneralNumberRoom, exponent);
     t = int(r.ptr - text);
   }
-  out.append(text, size_t(t));
+  return text + t;
 }
 
 void AppendMoney(int64_t units, std::string& out) {
+  char text[kMoneyRoom];
+  const char* end = WriteMoney(units, text);
+  out.append(text, size_t(end - text));
+}
+
+namespace {
+
+// The fraction of a money value, 1 to 9999 ten-thousandths, as written after
+// the point ("5" for 5000, "0001" for 1), four bytes each with its length.
+struct MoneyFractions {
+  char text[10000][4];
+  uint8_t length[10000];
+  constexpr MoneyFractions() : text(), length() {
+    for (int f = 1; f < 10000; ++f) {
+      int places = 4;
+      int v = f;
+      while (v % 10 == 0) {
+        v /= 10;
+        --places;
+      }
+      for (int i = places - 1; i >= 0; --i) {
+        text[f][i] = char('0' + v % 10);
+        v /= 10;
+      }
+      length[f] = uint8_t(places);
+    }
+  }
+};
+constexpr MoneyFractions kMoneyFractions;
+
+}  // namespace
+
+char* WriteMoney(int64_t units, char* p) {
   // The magnitude as unsigned, so the most negative count is exact too.
   const uint64_t magnitude = units < 0 ? 0 - uint64_t(units) : uint64_t(units);
-  char text[48];
-  char* const digits_end = text + 24;
-  char* first = WriteDigitsBackward(magnitude / 10000, digits_end);
-  if (units < 0) *--first = '-';
-  char* p = digits_end;
-  uint32_t fraction = uint32_t(magnitude % 10000);
+  if (units < 0) *p++ = '-';
+  p = WriteUnsignedDigits(magnitude / 10000, p);
+  const uint32_t fraction = uint32_t(magnitude % 10000);
   if (fraction != 0) {
-    *p++ = '.';
-    int places = 4;
-    while (fraction % 10 == 0) {
-      fraction /= 10;
-      --places;
-    }
-    for (int i = places - 1; i >= 0; --i) {
-      p[i] = char('0' + fraction % 10);
-      fraction /= 10;
-    }
-    p += places;
+    *p = '.';
+    std::memcpy(p + 1, kMoneyFractions.text[fraction], 4);
+    p += 1 + kMoneyFractions.length[fraction];
   }
-  out.append(first, size_t(p - first));
+  return p;
 }
 
 void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {
-  char buffer[24];
-  if (high == 0) {
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, low);
-    out.append(buffer, size_t(r.ptr - buffer));
-    return;
-  }
+  char text[kUnsigned128Room];
+  const char* end = WriteUnsigned128(high, low, text);
+  out.append(text, size_t(end - text));
+}
+
+char* WriteUnsigned128(uint64_t high, uint64_t low, char* p) {
+  if (high == 0) return std::to_chars(p, p + 20, low).ptr;
   // Chunks of 19 digits from the right; 2^128 has 39 digits.
   constexpr uint64_t kChunk = 10000000000000000000ull;  // 10^19
   unsigned __int128 x = (static_cast<unsigned __int128>(high) << 64) | low;
@@ -383,17 +415,16 @@ void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out) {
     chunks[n++] = uint64_t(x % kChunk);
     x /= kChunk;
   }
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, chunks[n - 1]);
-  out.append(buffer, size_t(r.ptr - buffer));
+  p = std::to_chars(p, p + 20, chunks[n - 1]).ptr;
   for (int i = n - 2; i >= 0; --i) {
-    char padded[19];
     uint64_t v = chunks[i];
     for (int k = 18; k >= 0; --k) {
-      padded[k] = char('0' + v % 10);
+      p[k] = char('0' + v % 10);
       v /= 10;
     }
-    out.append(padded, sizeof padded);
+    p += 19;
   }
+  return p;
 }
 
 namespace {

@@ -47,6 +47,25 @@ inline char* WriteDigitsBackward(Unsigned value, char* end) {
   return end;
 }
 
+// The decimal digits of `value` written forward at `p` (room for 20);
+// returns their end.
+inline char* WriteUnsignedDigits(uint64_t value, char* p) {
+  // Digit count from the bit width (1233 / 4096 is just above log10 2), one
+  // too many below the power of ten.
+  static constexpr uint64_t kTens[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                         10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                         100000000000ull, 1000000000000ull, 10000000000000ull,
+                                         100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                         100000000000000000ull, 1000000000000000000ull,
+                                         10000000000000000000ull};
+  const int bits = 64 - __builtin_clzll(value | 1);
+  int count = (bits * 1233) >> 12;
+  count += value >= kTens[count] ? 1 : 0;
+  if (count == 0) count = 1;
+  WriteDigitsBackward(value, p + count);
+  return p + count;
+}
+
 // General number form of `value`:
 //  - 0 (either sign) is "0"; infinities "INF" and "-INF"; not-a-number "NAN";
 //  - otherwise the exact binary value is rounded to 15 significant digits,
@@ -82,6 +101,15 @@ void AppendMoney(int64_t units, std::string& out);
 
 // An unsigned 128-bit integer given as two halves, in decimal.
 void AppendUnsigned128(uint64_t high, uint64_t low, std::string& out);
+
+// The same three forms written at `p`, which has room for the form's
+// ...Room characters; each returns the end of what it wrote.
+inline constexpr size_t kGeneralNumberRoom = 48;
+inline constexpr size_t kMoneyRoom = 32;
+inline constexpr size_t kUnsigned128Room = 48;
+char* WriteGeneralNumber(double value, char* p);
+char* WriteMoney(int64_t units, char* p);
+char* WriteUnsigned128(uint64_t high, uint64_t low, char* p);
 
 // The calendar date `days` after 0001-01-01 (negative: before it), proleptic
 // Gregorian, as "yyyy-mm-dd". Years beyond 9999 get more digits; years before

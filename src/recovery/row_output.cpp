@@ -190,49 +190,6 @@ void AppendCsvHeaderField(std::string_view name, std::string& out) { AppendWith<
 void AppendCsvField(std::string_view value, std::string& out) { AppendWith<WriteCsvField>(value, out); }
 void AppendTsvField(std::string_view value, std::string& out) { AppendWith<WriteTsvField>(value, out); }
 
-OutputBuffer::OutputBuffer(int fd, size_t capacity)
-    : fd_(fd), capacity_(capacity == 0 ? 1 : capacity), data_(new char[capacity_ + 64 * 1024]),
-      size_(capacity_ + 64 * 1024) {}
-
-OutputBuffer::~OutputBuffer() { Flush(); }
-
-void OutputBuffer::Grow(size_t n) {
-  if (used_ > 0 && fd_ != kInMemory) Flush();
-  if (size_ - used_ >= n) return;
-  // One row larger than the whole block: a block that holds it. In memory:
-  // twice the block, so that growing costs a copy per doubling.
-  size_t size = used_ + n;
-  if (fd_ == kInMemory && size < 2 * size_) size = 2 * size_;
-  std::unique_ptr<char[]> bigger(new char[size]);
-  std::memcpy(bigger.get(), data_.get(), used_);
-  data_ = std::move(bigger);
-  size_ = size;
-}
-
-void OutputBuffer::Append(std::string_view bytes) {
-  char* p = Reserve(bytes.size());
-  Advance(Copy(bytes.data(), bytes.size(), p));
-}
-
-bool OutputBuffer::Flush() {
-  if (fd_ == kInMemory) return true;
-  const char* p = data_.get();
-  size_t left = failed_ ? 0 : used_;
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed_ = true;
-      break;
-    }
-    p += n;
-    left -= size_t(n);
-    written_ += n;
-  }
-  used_ = 0;
-  return !failed_;
-}
-
 void RowTextSink::WriteHeader(const ColumnDescriptors& columns) {
   size_t room = 1;
   for (const ColumnDescriptor& c : columns) room += FieldRoom(c.name) + 1;
@@ -271,6 +228,114 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
   plain_.assign(columns.size(), 0);
   for (size_t c = 0; c < columns.size(); ++c) plain_[c] = IsPlainTextType(columns[c].xtype) ? 1 : 0;
   plainFor_ = columns.data();
+}
+
+RecordRowWriter* RowTextSink::DirectRowWriter(const TextConverter& text) {
+  return WritesColumnValuesDirectly(text) ? this : nullptr;
+}
+
+namespace {
+
+// True when one of the four bytes of `bytes` lies in [begin, end). Reads up
+// to 15 bytes past `end`, which the caller has room for.
+inline bool HoldsAnyOf(const char* begin, const char* end, const uint8_t (&bytes)[4]) {
+#if defined(__SSE2__)
+  const __m128i b0 = _mm_set1_epi8(char(bytes[0]));
+  const __m128i b1 = _mm_set1_epi8(char(bytes[1]));
+  const __m128i b2 = _mm_set1_epi8(char(bytes[2]));
+  const __m128i b3 = _mm_set1_epi8(char(bytes[3]));
+  for (const char* p = begin; p < end; p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, b0), _mm_cmpeq_epi8(block, b1)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(block, b2), _mm_cmpeq_epi8(block, b3)));
+    uint32_t mask = uint32_t(_mm_movemask_epi8(hits));
+    const ptrdiff_t left = end - p;
+    if (left < 16) mask &= (uint32_t(1) << left) - 1;
+    if (mask != 0) return true;
+  }
+  return false;
+#else
+  for (const char* p = begin; p < end; ++p) {
+    const uint8_t c = uint8_t(*p);
+    if (c == bytes[0] || c == bytes[1] || c == bytes[2] || c == bytes[3]) return true;
+  }
+  return false;
+#endif
+}
+
+inline bool IsAbsentText(const char* begin, const char* end) {
+  return size_t(end - begin) == kAbsentValueText.size() &&
+         std::memcmp(begin, kAbsentValueText.data(), kAbsentValueText.size()) == 0;
+}
+
+}  // namespace
+
+char* RowTextSink::RewriteField(char* begin, char* end) {
+  field_.assign(begin, end);
+  return format_ == RowFormat::kCsv ? CsvText(field_, begin) : TsvValue(field_, begin);
+}
+
+void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const ColumnDescriptors& columns,
+                              const ColumnPlan* plans, const TextConverter& text) {
+  if (full()) {
+    ++dropped_;
+    return;
+  }
+  if (plainFor_ != columns.data() || plain_.size() != columns.size()) SettlePlainColumns(columns);
+  const size_t count = columns.size();
+  located_.resize(count);
+  // Room for the whole row first, so its cells are written without a check
+  // each; the row counts only once it is complete (Advance).
+  size_t room = count + 1 + 16;
+  for (size_t c = 0; c < count; ++c) {
+    located_[c] = LocatePlannedColumn(page, layout, plans[c]);
+    room += ColumnValueRoom(located_[c].bytes.size);
+  }
+  char* p = output_.Reserve(room);
+  const bool csv = format_ == RowFormat::kCsv;
+  const char separator = csv ? ',' : '\t';
+  for (size_t c = 0; c < count; ++c) {
+    if (c > 0) *p++ = separator;
+    const ColumnBytes& cell = located_[c];
+    switch (cell.kind) {
+      case ColumnBytes::kNull:
+        // csv: the empty unquoted field; tsv: the text of an absent value.
+        if (!csv) {
+          std::memcpy(p, kAbsentValueText.data(), kAbsentValueText.size());
+          p += kAbsentValueText.size();
+        }
+        break;
+      case ColumnBytes::kEmpty:
+        if (csv) {
+          p[0] = '"';
+          p[1] = '"';
+          p += 2;
+        }
+        break;
+      case ColumnBytes::kStored: {
+        char* const begin = p;
+        p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, begin);
+        if (csv) {
+          if (p == begin) {
+            p[0] = '"';
+            p[1] = '"';
+            p += 2;
+          } else if (IsAbsentText(begin, p)) {
+            p = begin;
+          } else if (!plain_[c] && HoldsAnyOf(begin, p, kCsvBytes)) {
+            p = RewriteField(begin, p);
+          }
+        } else if (!plain_[c] && HoldsAnyOf(begin, p, kTsvBytes)) {
+          p = RewriteField(begin, p);
+        }
+        break;
+      }
+    }
+  }
+  *p++ = '\n';
+  output_.Advance(p);
+  ++rows_;
+  output_.Commit();
 }
 
 void RowTextSink::AddWritten(std::string_view lines, int64_t rows) {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_buffer.h"
 #include "record/column_descriptor.h"
 #include "record/row_sink.h"
 #include "recovery/table_read_runs.h"
@@ -45,60 +46,18 @@ char* WriteCsvField(std::string_view value, char* p);
 char* WriteCsvHeaderField(std::string_view name, char* p);
 char* WriteTsvField(std::string_view value, char* p);
 
-// A write buffer on a file descriptor. Bytes collect in one block and are
-// written once the block holds `capacity` bytes or more (Commit), or on
-// Flush. Short writes and EINTR are retried; after a failed write (a closed
-// pipe, a full disk) everything further is dropped and failed() is true. The
-// destructor flushes. The descriptor is not closed. Not thread-safe.
-// With kInMemory as the descriptor nothing is ever written: the block grows
-// to hold every byte (pending()) until Clear.
-class OutputBuffer {
- public:
-  static constexpr int kInMemory = -1;
-  explicit OutputBuffer(int fd, size_t capacity = size_t(1) << 20);
-  ~OutputBuffer();
-  OutputBuffer(const OutputBuffer&) = delete;
-  OutputBuffer& operator=(const OutputBuffer&) = delete;
-
-  // Room for `n` more bytes: write up to n bytes at the returned pointer,
-  // then hand the end of what was written to Advance.
-  char* Reserve(size_t n) {
-    if (size_ - used_ < n) Grow(n);
-    return data_.get() + used_;
-  }
-  void Advance(char* end) { used_ = size_t(end - data_.get()); }
-  void Append(std::string_view bytes);
-  // Writes the collected bytes once they reach the capacity.
-  void Commit() {
-    if (used_ >= capacity_) Flush();
-  }
-  bool Flush();
-  // Drops the bytes collected (the in-memory block after it was handed on).
-  void Clear() { used_ = 0; }
-  // The bytes collected and not yet written.
-  std::string_view pending() const { return {data_.get(), used_}; }
-  bool failed() const { return failed_; }
-  int64_t bytesWritten() const { return written_; }
-
- private:
-  void Grow(size_t n);
-
-  int fd_;
-  size_t capacity_;
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;  // allocated bytes
-  size_t used_ = 0;  // collected bytes
-  bool failed_ = false;
-  int64_t written_ = 0;
-};
-
 // The rows of one table read, written straight to an OutputBuffer: no grid
 // between the page parser and the output. WriteHeader writes the line of
 // column names; AppendGridRow writes one line per row until `rowLimit` rows
 // are written (a negative limit: no limit), rows after it are counted in
 // droppedRows() but not written. Catalog rows (StoreCatalogRow) are never
 // table data: they are counted, not written.
-class RowTextSink final : public RowSink {
+//
+// With a converter that needs no iconv (WritesColumnValuesDirectly) the sink
+// takes the records themselves (DirectRowWriter): each row is decoded
+// straight into the output buffer, with the same bytes as AppendGridRow
+// writes for the row's texts.
+class RowTextSink final : public RowSink, private RecordRowWriter {
  public:
   RowTextSink(RowFormat format, OutputBuffer& output, int64_t rowLimit = -1)
       : format_(format), output_(output), rowLimit_(rowLimit) {}
@@ -106,6 +65,7 @@ class RowTextSink final : public RowSink {
   void WriteHeader(const ColumnDescriptors& columns);
   void StoreCatalogRow(int32_t objectId, const ColumnDescriptors& columns, const RowValues& values) override;
   void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override;
+  RecordRowWriter* DirectRowWriter(const TextConverter& text) override;
 
   // Rows already in this sink's form (the lines of `rows` rows, written by
   // another RowTextSink of the same format), appended as they are.
@@ -123,6 +83,11 @@ class RowTextSink final : public RowSink {
   // dates and times, hexadecimal forms), so a field needs no scan for bytes
   // to quote or escape. Recomputed when the columns change.
   void SettlePlainColumns(const ColumnDescriptors& columns);
+  void WriteRecord(ByteView page, const RecordLayout& layout, const ColumnDescriptors& columns,
+                   const ColumnPlan* plans, const TextConverter& text) override;
+  // Rewrites the text at [begin, end) of the output as a quoted csv or an
+  // escaped tsv field; returns the new end.
+  char* RewriteField(char* begin, char* end);
 
   RowFormat format_;
   OutputBuffer& output_;
@@ -132,6 +97,8 @@ class RowTextSink final : public RowSink {
   int64_t rows_ = 0;
   int64_t dropped_ = 0;
   int64_t catalogRows_ = 0;
+  std::vector<ColumnBytes> located_;  // the columns of the record being written
+  std::string field_;                 // a field being quoted or escaped
 };
 
 // The rows of one run of pages of a read in runs (ReadTableRowsInRuns),

@@ -1,0 +1,54 @@
+#include "common/output_buffer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kelvaro {
+
+OutputBuffer::OutputBuffer(int fd, size_t capacity)
+    : fd_(fd), capacity_(capacity == 0 ? 1 : capacity), data_(new char[capacity_ + 64 * 1024]),
+      size_(capacity_ + 64 * 1024) {}
+
+OutputBuffer::~OutputBuffer() { Flush(); }
+
+void OutputBuffer::Grow(size_t n) {
+  if (used_ > 0 && fd_ != kInMemory) Flush();
+  if (size_ - used_ >= n) return;
+  // One row larger than the whole block: a block that holds it. In memory:
+  // twice the block, so that growing costs a copy per doubling.
+  size_t size = used_ + n;
+  if (fd_ == kInMemory && size < 2 * size_) size = 2 * size_;
+  std::unique_ptr<char[]> bigger(new char[size]);
+  std::memcpy(bigger.get(), data_.get(), used_);
+  data_ = std::move(bigger);
+  size_ = size;
+}
+
+void OutputBuffer::Append(std::string_view bytes) {
+  char* p = Reserve(bytes.size());
+  std::memcpy(p, bytes.data(), bytes.size());
+  Advance(p + bytes.size());
+}
+
+bool OutputBuffer::Flush() {
+  if (fd_ == kInMemory) return true;
+  const char* p = data_.get();
+  size_t left = failed_ ? 0 : used_;
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed_ = true;
+      break;
+    }
+    p += n;
+    left -= size_t(n);
+    written_ += n;
+  }
+  used_ = 0;
+  return !failed_;
+}
+
+}  // namespace kelvaro
