@@ -323,23 +323,33 @@ inline size_t WriteUnitUtf8(const uint8_t* data, size_t i, size_t length, uint8_
 // before the first U+0000 unit. Eight units at a time while they are all
 // ASCII (and, with StopAtZero, none is zero); a block that is not goes unit
 // by unit, and the next block is tried whole again.
+//
+// `readable` (at least `length`) is how many bytes may be read at `data`:
+// when 16 of them are, a last block of fewer than eight units is taken
+// whole too, its units past `length` ignored, and eight bytes are stored
+// for it (the room must then hold 8 bytes more than the text).
 template <bool StopAtZero>
-char* Utf16ToUtf8At(const uint8_t* data, size_t length, char* p) {
+char* Utf16ToUtf8At(const uint8_t* data, size_t length, size_t readable, char* p) {
   auto* dst = reinterpret_cast<uint8_t*>(p);
   size_t i = 0;
   while (i < length) {
-    if (i + 16 <= length) {
 #if defined(__SSE2__)
+    if (i + 16 <= readable) {
       const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
       __m128i odd = _mm_and_si128(units, _mm_set1_epi16(int16_t(0xFF80)));
       if constexpr (StopAtZero) odd = _mm_or_si128(odd, _mm_cmpeq_epi16(units, _mm_setzero_si128()));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(odd, _mm_setzero_si128())) == 0xFFFF) {
+      const size_t bytes = length - i < 16 ? length - i : 16;  // even
+      const uint32_t lanes = (uint32_t(1) << bytes) - 1;
+      if ((uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(odd, _mm_setzero_si128()))) & lanes) == lanes) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(units, units));
-        dst += 8;
-        i += 16;
+        dst += bytes / 2;
+        i += bytes;
         continue;
       }
+    }
 #else
+    (void)readable;
+    if (i + 16 <= length) {
       uint64_t a, b;
       std::memcpy(&a, data + i, 8);
       std::memcpy(&b, data + i + 8, 8);
@@ -353,8 +363,8 @@ char* Utf16ToUtf8At(const uint8_t* data, size_t length, char* p) {
         i += 16;
         continue;
       }
-#endif
     }
+#endif
     // Unit by unit to the end of this block of eight.
     const size_t block_end = i + 16 < length ? i + 16 : length;
     while (i < block_end) {
@@ -373,7 +383,7 @@ char* Utf16ToUtf8At(const uint8_t* data, size_t length, char* p) {
 void Utf16ToUtf8(const uint8_t* data, size_t length, std::string& out) {
   const size_t start = out.size();
   out.resize(start + length / 2 * 3);
-  const char* end = Utf16ToUtf8At<false>(data, length, out.data() + start);
+  const char* end = Utf16ToUtf8At<false>(data, length, length, out.data() + start);
   out.resize(size_t(end - out.data()));
 }
 
@@ -399,8 +409,9 @@ void TextConverter::Utf16ToSystem(const uint8_t* data, size_t length, std::strin
 
 bool TextConverter::WritesUtf16Directly() const { return impl_->system_utf8; }
 
-char* TextConverter::WriteUtf16UpToZero(const uint8_t* data, size_t length, char* p) const {
-  return Utf16ToUtf8At<true>(data, length & ~size_t(1), p);
+char* TextConverter::WriteUtf16UpToZero(const uint8_t* data, size_t length, char* p, size_t readable) const {
+  length &= ~size_t(1);
+  return Utf16ToUtf8At<true>(data, length, readable > length ? readable : length, p);
 }
 
 bool TextConverter::WritesDataDirectly() const { return impl_->identity || impl_->byte_table; }

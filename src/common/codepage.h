@@ -61,10 +61,13 @@ class TextConverter {
   // WritesDataDirectly). WriteUtf16UpToZero converts the units before the
   // first U+0000 (all of them when there is none) and needs room for
   // Utf16Room(length) bytes; WriteData needs DataRoom(length). Each returns
-  // the end of what it wrote.
+  // the end of what it wrote. A caller of WriteUtf16UpToZero that may read
+  // `readable` bytes at `data` (more than `length`) and has 8 bytes of room
+  // more than Utf16Room lets it take the last units of a text eight at a
+  // time too.
   bool WritesUtf16Directly() const;
   static constexpr size_t Utf16Room(size_t length) { return length / 2 * 3; }
-  char* WriteUtf16UpToZero(const uint8_t* data, size_t length, char* p) const;
+  char* WriteUtf16UpToZero(const uint8_t* data, size_t length, char* p, size_t readable = 0) const;
   bool WritesDataDirectly() const;
   static constexpr size_t DataRoom(size_t length) { return length * 4; }
   char* WriteData(const uint8_t* data, size_t length, char* p) const;

@@ -86,6 +86,7 @@ struct StringOut {
 
 struct RoomOut {
   char* p;
+  const uint8_t* readableEnd;  // how far the value's bytes may be read
   char* Reserve(size_t) { return p; }
   void Advance(char* end) { p = end; }
 };
@@ -158,7 +159,8 @@ size_t Utf16Length(ByteView bytes) {
 template <class Out>
 void PutUtf16Text(ByteView bytes, const TextConverter& text, Out& out) {
   if constexpr (std::is_same_v<Out, RoomOut>) {
-    out.Advance(text.WriteUtf16UpToZero(bytes.data, bytes.size, out.p));
+    const size_t readable = out.readableEnd > bytes.data ? size_t(out.readableEnd - bytes.data) : 0;
+    out.Advance(text.WriteUtf16UpToZero(bytes.data, bytes.size, out.p, readable));
   } else {
     if (text.WritesUtf16Directly()) {
       char* p = out.Reserve(TextConverter::Utf16Room(bytes.size));
@@ -394,9 +396,9 @@ bool WritesColumnValuesDirectly(const TextConverter& text) {
 }
 
 char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
-                       const TextConverter& text, char* p) {
+                       const TextConverter& text, char* p, const uint8_t* readableEnd) {
   if (value.data == nullptr) value.size = 0;
-  RoomOut to{p};
+  RoomOut to{p, readableEnd};
   if (PutValue(column, n, c, value, text, to)) return to.p;
   std::memcpy(p, kAbsentValueText.data(), kAbsentValueText.size());
   return p + kAbsentValueText.size();

@@ -58,7 +58,10 @@ bool WritesColumnValuesDirectly(const TextConverter& text);
 // per byte, the hexadecimal forms 2 per byte and a marker, every other form
 // fewer than 128.
 inline constexpr size_t ColumnValueRoom(size_t size) { return 8 * size + 128; }
+// `readableEnd`, when given, is how far the bytes after the value may be
+// read (the end of the page it lies in): a text's last bytes are then read
+// in blocks like the rest.
 char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
-                       const TextConverter& text, char* p);
+                       const TextConverter& text, char* p, const uint8_t* readableEnd = nullptr);
 
 }  // namespace kelvaro

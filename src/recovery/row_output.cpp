@@ -263,6 +263,43 @@ inline bool HoldsAnyOf(const char* begin, const char* end, const uint8_t (&bytes
 #endif
 }
 
+// For a UTF-16 text (stored at `bytes`, readable up to `readableEnd`): true
+// when one of its units is one of the four bytes of `set` (as units). Its
+// UTF-8 form holds such a byte exactly then, as every byte of the form of a
+// unit above 0x7F is above 0x7F too; units after a U+0000 count as well,
+// which at worst sends a field through the quoting that finds nothing to do.
+// Looking at the stored units spares reading back the bytes just written.
+inline bool Utf16HoldsAnyOf(ByteView bytes, const uint8_t* readableEnd, const uint8_t (&set)[4]) {
+  const size_t length = bytes.size & ~size_t(1);
+#if defined(__SSE2__)
+  const __m128i u0 = _mm_set1_epi16(int16_t(set[0]));
+  const __m128i u1 = _mm_set1_epi16(int16_t(set[1]));
+  const __m128i u2 = _mm_set1_epi16(int16_t(set[2]));
+  const __m128i u3 = _mm_set1_epi16(int16_t(set[3]));
+  size_t i = 0;
+  for (; i < length && bytes.data + i + 16 <= readableEnd; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data + i));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, u0), _mm_cmpeq_epi16(block, u1)),
+                                      _mm_or_si128(_mm_cmpeq_epi16(block, u2), _mm_cmpeq_epi16(block, u3)));
+    uint32_t mask = uint32_t(_mm_movemask_epi8(hits));
+    if (length - i < 16) mask &= (uint32_t(1) << (length - i)) - 1;
+    if (mask != 0) return true;
+  }
+#else
+  (void)readableEnd;
+  size_t i = 0;
+#endif
+  for (; i < length; i += 2) {
+    if (bytes.data[i + 1] != 0) continue;
+    const uint8_t c = bytes.data[i];
+    if (c == set[0] || c == set[1] || c == set[2] || c == set[3]) return true;
+  }
+  return false;
+}
+
+// True for the types whose text is UTF-16 stored in the row.
+inline bool IsUtf16TextType(int32_t xtype) { return xtype == 231 || xtype == 239 || xtype == 99; }
+
 inline bool IsAbsentText(const char* begin, const char* end) {
   return size_t(end - begin) == kAbsentValueText.size() &&
          std::memcmp(begin, kAbsentValueText.data(), kAbsentValueText.size()) == 0;
@@ -314,20 +351,26 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
         break;
       case ColumnBytes::kStored: {
         char* const begin = p;
-        p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, begin);
+        const uint8_t* const pageEnd = page.data + page.size;
+        p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, begin, pageEnd);
+        const uint8_t(&special)[4] = csv ? kCsvBytes : kTsvBytes;
         if (csv) {
           if (p == begin) {
             p[0] = '"';
             p[1] = '"';
             p += 2;
-          } else if (IsAbsentText(begin, p)) {
-            p = begin;
-          } else if (!plain_[c] && HoldsAnyOf(begin, p, kCsvBytes)) {
-            p = RewriteField(begin, p);
+            break;
           }
-        } else if (!plain_[c] && HoldsAnyOf(begin, p, kTsvBytes)) {
-          p = RewriteField(begin, p);
+          if (IsAbsentText(begin, p)) {
+            p = begin;
+            break;
+          }
         }
+        if (plain_[c]) break;
+        const bool mayHold = cell.complex == 0 && IsUtf16TextType(columns[c].xtype)
+                                 ? Utf16HoldsAnyOf(cell.bytes, pageEnd, special)
+                                 : HoldsAnyOf(begin, p, special);
+        if (mayHold) p = RewriteField(begin, p);
         break;
       }
     }
