@@ -13,15 +13,19 @@ OutputBuffer::OutputBuffer(int fd, size_t capacity)
 
 OutputBuffer::~OutputBuffer() { Flush(); }
 
-void OutputBuffer::Grow(size_t n) {
-  if (used_ > 0 && fd_ != kInMemory) Flush();
+void OutputBuffer::Grow(size_t n, size_t kept) {
+  if (used_ > 0 && fd_ != kInMemory) {
+    char* const unfinished = data_.get() + used_;
+    Flush();
+    std::memmove(data_.get(), unfinished, kept);
+  }
   if (size_ - used_ >= n) return;
   // One row larger than the whole block: a block that holds it. In memory:
   // twice the block, so that growing costs a copy per doubling.
   size_t size = used_ + n;
   if (fd_ == kInMemory && size < 2 * size_) size = 2 * size_;
   std::unique_ptr<char[]> bigger(new char[size]);
-  std::memcpy(bigger.get(), data_.get(), used_);
+  std::memcpy(bigger.get(), data_.get(), used_ + kept);
   data_ = std::move(bigger);
   size_ = size;
 }

@@ -31,6 +31,19 @@ class OutputBuffer {
     return data_.get() + used_;
   }
   void Advance(char* end) { used_ = size_t(end - data_.get()); }
+  // While writing at `p`, somewhere in the room of the last Reserve: room
+  // for `n` more bytes from p, keeping what was written since that Reserve.
+  // Returns where p is now (the bytes may have moved) and sets `begin`, the
+  // start of those bytes, to their new place.
+  char* Extend(char*& begin, char* p, size_t n) {
+    if (size_t(data_.get() + size_ - p) >= n) return p;
+    const size_t kept = size_t(p - begin);
+    Grow(kept + n, kept);
+    begin = data_.get() + used_;
+    return begin + kept;
+  }
+  // The end of the room handed out.
+  const char* limit() const { return data_.get() + size_; }
   void Append(std::string_view bytes);
   // Writes the collected bytes once they reach the capacity.
   void Commit() {
@@ -45,7 +58,9 @@ class OutputBuffer {
   int64_t bytesWritten() const { return written_; }
 
  private:
-  void Grow(size_t n);
+  // Room for n bytes after the collected ones, of which the first `kept`
+  // (written, not yet advanced over) are kept.
+  void Grow(size_t n, size_t kept = 0);
 
   int fd_;
   size_t capacity_;

@@ -10,6 +10,12 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr uint64_t kMillisecondsPerDay = 86400000;
+constexpr uint32_t kTicksPerDay = 86400 * 300;
+
+// Two digits of `value` (below 100) at `p`.
+inline void WriteDigitPair(uint32_t value, char* p) {
+  std::memcpy(p, &value_forms_detail::kDigitPairs[size_t(value) * 2], 2);
+}
 
 constexpr uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
@@ -89,6 +95,23 @@ char* WriteDateTime(ByteView value, char* p) {
   // whole second is exactly 300 ticks, so the rounding never reaches 1000 ms
   // inside a second; a tick count of a day or more (only in a damaged value)
   // carries into the date like any other overflow of the clock.
+  if (ticks < kTicksPerDay) {
+    // The clock of a sound value, in 32-bit arithmetic: whole seconds are
+    // 300 ticks each, the rest rounds to milliseconds as above.
+    const uint32_t seconds = ticks / 300;
+    const uint32_t milli = ((ticks % 300) * 10 + 1) / 3;
+    p = WriteCalendarDate(kDaysTo1900 + days, p);
+    p[0] = ' ';
+    WriteDigitPair(seconds / 3600, p + 1);
+    p[3] = ':';
+    WriteDigitPair(seconds / 60 % 60, p + 4);
+    p[6] = ':';
+    WriteDigitPair(seconds % 60, p + 7);
+    p[9] = '.';
+    p[10] = char('0' + milli / 100);
+    WriteDigitPair(milli % 100, p + 11);
+    return p + 13;
+  }
   const uint64_t total_ms = (uint64_t(ticks) * 10 + 1) / 3;
   days += int64_t(total_ms / kMillisecondsPerDay);
   const uint64_t ms = total_ms % kMillisecondsPerDay;

@@ -223,12 +223,33 @@ bool IsPlainTextType(int32_t xtype) {
   }
 }
 
+// Fixed-length types of at most 8 bytes whose texts take long to make
+// (floating point, money, decimal and the date and time types; integers are
+// quicker to write than to look up) and never depend on the code pages.
+bool CachesTexts(const ColumnDescriptor& column) {
+  if (column.length < 1 || column.length > 8) return false;
+  switch (column.xtype) {
+    case 40: case 41: case 42: case 43: case 58: case 59: case 60: case 61: case 62: case 106: case 108: case 122:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
   if (plainFor_ == columns.data() && plain_.size() == columns.size()) return;
   plain_.assign(columns.size(), 0);
-  for (size_t c = 0; c < columns.size(); ++c) plain_[c] = IsPlainTextType(columns[c].xtype) ? 1 : 0;
+  cached_.assign(columns.size(), 0);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    plain_[c] = IsPlainTextType(columns[c].xtype) ? 1 : 0;
+    cached_[c] = CachesTexts(columns[c]) ? 1 : 0;
+  }
+  cache_.assign(columns.size() * kCacheEntries, CachedText{});
   plainFor_ = columns.data();
 }
+
+// Room made for a row before its first cell; most rows take less.
+constexpr size_t kRowRoom = 4096;
 
 RecordRowWriter* RowTextSink::DirectRowWriter(const TextConverter& text) {
   return WritesColumnValuesDirectly(text) ? this : nullptr;
@@ -320,20 +341,20 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
   }
   if (plainFor_ != columns.data() || plain_.size() != columns.size()) SettlePlainColumns(columns);
   const size_t count = columns.size();
-  located_.resize(count);
-  // Room for the whole row first, so its cells are written without a check
-  // each; the row counts only once it is complete (Advance).
-  size_t room = count + 1 + 16;
-  for (size_t c = 0; c < count; ++c) {
-    located_[c] = LocatePlannedColumn(page, layout, plans[c]);
-    room += ColumnValueRoom(located_[c].bytes.size);
-  }
-  char* p = output_.Reserve(room);
   const bool csv = format_ == RowFormat::kCsv;
   const char separator = csv ? ',' : '\t';
+  const uint8_t(&special)[4] = csv ? kCsvBytes : kTsvBytes;
+  const uint8_t* const pageEnd = page.data + page.size;
+  // The row is written in place and counts only once it is complete
+  // (Advance); room is made for each cell before it is written, keeping the
+  // cells already written.
+  char* begin = output_.Reserve(kRowRoom);
+  char* p = begin;
   for (size_t c = 0; c < count; ++c) {
+    const ColumnBytes cell = LocatePlannedColumn(page, layout, plans[c]);
+    const size_t room = ColumnValueRoom(cell.bytes.size) + 2;
+    if (size_t(output_.limit() - p) < room) p = output_.Extend(begin, p, room);
     if (c > 0) *p++ = separator;
-    const ColumnBytes& cell = located_[c];
     switch (cell.kind) {
       case ColumnBytes::kNull:
         // csv: the empty unquoted field; tsv: the text of an absent value.
@@ -350,31 +371,49 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
         }
         break;
       case ColumnBytes::kStored: {
-        char* const begin = p;
-        const uint8_t* const pageEnd = page.data + page.size;
-        p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, begin, pageEnd);
-        const uint8_t(&special)[4] = csv ? kCsvBytes : kTsvBytes;
+        char* const start = p;
+        if (cached_[c] && cell.bytes.size == size_t(columns[c].length)) {
+          // The value's bytes (1 to 8 of them, the column's length) as the key.
+          uint64_t key = 0;
+          std::memcpy(&key, cell.bytes.data, cell.bytes.size);
+          CachedText& entry = cache_[c * kCacheEntries + ((key * 0x9E3779B97F4A7C15ull) >> 60)];
+          if (entry.size != 0 && entry.key == key) {
+            std::memcpy(p, entry.text, sizeof entry.text);
+            p += entry.size;
+          } else {
+            p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, start, pageEnd);
+            const size_t size = size_t(p - start);
+            if (size >= 1 && size <= sizeof entry.text) {
+              entry.key = key;
+              entry.size = uint8_t(size);
+              std::memcpy(entry.text, start, sizeof entry.text);
+            }
+          }
+        } else {
+          p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, start, pageEnd);
+        }
         if (csv) {
-          if (p == begin) {
+          if (p == start) {
             p[0] = '"';
             p[1] = '"';
             p += 2;
             break;
           }
-          if (IsAbsentText(begin, p)) {
-            p = begin;
+          if (IsAbsentText(start, p)) {
+            p = start;
             break;
           }
         }
         if (plain_[c]) break;
         const bool mayHold = cell.complex == 0 && IsUtf16TextType(columns[c].xtype)
                                  ? Utf16HoldsAnyOf(cell.bytes, pageEnd, special)
-                                 : HoldsAnyOf(begin, p, special);
-        if (mayHold) p = RewriteField(begin, p);
+                                 : HoldsAnyOf(start, p, special);
+        if (mayHold) p = RewriteField(start, p);
         break;
       }
     }
   }
+  if (output_.limit() - p < 1) p = output_.Extend(begin, p, 1);
   *p++ = '\n';
   output_.Advance(p);
   ++rows_;

@@ -97,8 +97,19 @@ class RowTextSink final : public RowSink, private RecordRowWriter {
   int64_t rows_ = 0;
   int64_t dropped_ = 0;
   int64_t catalogRows_ = 0;
-  std::vector<ColumnBytes> located_;  // the columns of the record being written
   std::string field_;                 // a field being quoted or escaped
+  // Per column whose texts are worth keeping (CachesTexts): the last texts
+  // of a few stored values, found by the value's bytes. A fixed-length
+  // value's text depends on its descriptor and its bytes alone, so a value
+  // met again is copied instead of decoded again.
+  struct CachedText {
+    uint64_t key = 0;
+    uint8_t size = 0;  // bytes of text; 0: empty entry
+    char text[31];
+  };
+  static constexpr size_t kCacheEntries = 16;  // found by the top 4 bits of a hash
+  std::vector<CachedText> cache_;  // kCacheEntries per column
+  std::vector<uint8_t> cached_;    // per column: 1 when its texts are kept
 };
 
 // The rows of one run of pages of a read in runs (ReadTableRowsInRuns),
