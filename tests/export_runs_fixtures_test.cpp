@@ -18,7 +18,7 @@
 #include "export/data_export.h"
 #include "export/script_file.h"
 #include "recovery/lob_fetch.h"
-#include "recovery/recorded_rows.h"
+#include "export/export_run_rows.h"
 #include "recovery/table_read_runs.h"
 #include "support/cli_runner.h"
 #include "support/core_records.h"
@@ -68,7 +68,7 @@ class ExportRunsTest : public ::testing::Test {
         ReadTableRows(plan, PageRunOptions{}, context, sink, r.run);
       } else {
         ReadTableRowsInRuns(
-            plan, PageRunOptions{}, context, [&] { return std::make_unique<RecordedRunRows>(sink, plan.columns); },
+            plan, PageRunOptions{}, context, [&] { return std::make_unique<ExportRunRows>(sink, plan.columns); },
             r.run, jobs, runPages);
       }
       totals = exporter.Finish();

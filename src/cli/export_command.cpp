@@ -16,9 +16,11 @@
 // rows"), with the rows the target rejected; the damage summary follows at
 // the end. Rejected rows, unreadable pages and a table not in the catalog
 // give exit status 1. With --jobs N (default: the number of cores) above 1
-// the pages of each table are parsed on N threads while the rows go into
-// the target on the calling thread in page order, large values fetched
-// there: the target gets the same rows in the same order as with --jobs 1.
+// the pages of each table are parsed on N threads (and, for a script file,
+// the statements of rows without large values built there) while the rows
+// go into the target on the calling thread in page order, large values
+// fetched there: the target gets the same rows in the same order as with
+// --jobs 1.
 #include <QCoreApplication>
 #include <cstdio>
 #include <memory>
@@ -33,10 +35,10 @@
 #include "cli/table_lookup.h"
 #include "common/number_forms.h"
 #include "export/data_export.h"
+#include "export/export_run_rows.h"
 #include "export/script_file.h"
 #include "recovery/deleted_rows.h"
 #include "recovery/deleted_rows_runs.h"
-#include "recovery/recorded_rows.h"
 #include "recovery/lob_fetch.h"
 #include "recovery/whole_table_read.h"
 #include "target/target_open.h"
@@ -142,7 +144,7 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
     const PageRunOptions pages = PageRunOptionsOf({}, options.mount);
     if (options.jobs > 1) {
       failedPages = ReadTableRowsInRuns(
-                        plan, pages, rows, [&] { return std::make_unique<RecordedRunRows>(sink, plan.columns); },
+                        plan, pages, rows, [&] { return std::make_unique<ExportRunRows>(sink, plan.columns); },
                         context.run, options.jobs)
                         .failedPages;
     } else {
