@@ -9,6 +9,8 @@
 //    --jobs N` writes it: N = 1 on one thread, above 1 the pages parsed in
 //    runs on N workers, the statements built and written on the calling
 //    thread in page order.
+//  - BM_ExportIntoSqliteJobs/N: the SQLite file likewise: pages parsed on N
+//    workers, every row bound and inserted on the calling thread.
 // The table: a temporary copy of northwind-2008-a whose Order Details data
 // pages are repeated (headers unchanged, so they belong to the same
 // allocation unit) until the table holds at least 1,000,000 rows. The copy
@@ -215,8 +217,10 @@ void BM_ExportIntoSqlite(benchmark::State& state) { Export(state, true); }
 void BM_ExportToScript(benchmark::State& state) { Export(state, false); }
 BENCHMARK(BM_ExportIntoSqlite)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 void BM_ExportToScriptJobs(benchmark::State& state) { Export(state, false, int(state.range(0))); }
+void BM_ExportIntoSqliteJobs(benchmark::State& state) { Export(state, true, int(state.range(0))); }
 BENCHMARK(BM_ExportToScript)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ExportToScriptJobs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportIntoSqliteJobs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace kelvaro
