@@ -1,19 +1,16 @@
 #include "recovery/table_read_runs.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/codepage.h"
-#include "recovery/ordered_runs.h"
 #include "common/number_forms.h"
 #include "common/shared_values.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
+#include "recovery/ordered_runs.h"
 #include "storage/file_set.h"
 #include "storage/page_reader.h"
 
