@@ -15,6 +15,10 @@
 //    RentRecord of renthouse-2005-series (one page of a few live rows and
 //    some 7000 free bytes, none of them a deleted row: the cost of testing
 //    bytes alone).
+//  - BM_DeletedJobs_<table>/N: the deleted search of the same files as
+//    `kelvaro-cli deleted --jobs N` makes it: N = 1 on one thread, above 1
+//    in runs of 256 pages on N workers (ReadDeletedTableRowsInRuns), the
+//    rows handed to the sink on the calling thread in page order.
 // Timed in wall-clock time (the page reads are part of the work).
 // Counters: bytes_per_second is MB of data pages per second (for the
 // deleted search, pages of the second pass; the first pass is timed too).
@@ -38,6 +42,7 @@
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
 #include "recovery/deleted_rows.h"
+#include "recovery/deleted_rows_runs.h"
 #include "recovery/whole_table_read.h"
 #include "storage/page.h"
 
@@ -185,6 +190,29 @@ void Deleted(benchmark::State& state, ScannedTable* t) {
   state.counters["rows"] = double(rows) / double(state.iterations());
 }
 
+void DeletedJobs(benchmark::State& state, ScannedTable* t) {
+  if (t == nullptr) {
+    state.SkipWithError("fixture not found or table not read");
+    return;
+  }
+  const int jobs = int(state.range(0));
+  int64_t pages = 0;
+  int64_t rows = 0;
+  for (auto _ : state) {
+    CountingSink sink;
+    DeletedScanState scan;
+    PageRunState run;
+    const DeletedTableTotals totals =
+        jobs > 1 ? ReadDeletedTableRowsInRuns(t->plan, t->Context(), sink, scan, run, DeletedScanMode::kRestricted, {},
+                                              jobs)
+                 : ReadDeletedTableRows(t->plan, t->Context(), sink, scan, run, DeletedScanMode::kRestricted);
+    pages += totals.pages;
+    rows += sink.rows;
+  }
+  state.SetBytesProcessed(pages * kPageSize);
+  state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
 void Live(benchmark::State& state, ScannedTable* t) {
   if (t == nullptr) {
     state.SkipWithError("fixture not found or table not read");
@@ -215,12 +243,18 @@ void BM_Live_Label(benchmark::State& state) { Live(state, Large(kCatalog, "Label
 void BM_Deleted_Label(benchmark::State& state) { Deleted(state, Large(kCatalog, "Label")); }
 void BM_Live_RentRecord(benchmark::State& state) { Live(state, Large(kRentHouse, "RentRecord")); }
 void BM_Deleted_RentRecord(benchmark::State& state) { Deleted(state, Large(kRentHouse, "RentRecord")); }
+void BM_DeletedJobs_Orders(benchmark::State& state) { DeletedJobs(state, Large(kNorthwind, "Orders")); }
+void BM_DeletedJobs_Label(benchmark::State& state) { DeletedJobs(state, Large(kCatalog, "Label")); }
+void BM_DeletedJobs_RentRecord(benchmark::State& state) { DeletedJobs(state, Large(kRentHouse, "RentRecord")); }
 BENCHMARK(BM_Live_Orders)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Deleted_Orders)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Live_Label)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Deleted_Label)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Live_RentRecord)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Deleted_RentRecord)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DeletedJobs_Orders)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DeletedJobs_Label)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DeletedJobs_RentRecord)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace kelvaro

@@ -5,6 +5,12 @@
 //  - BM_ExportIntoSqlite: into a new SQLite file through Qt's SQLite driver
 //    (every value bound, transactions of kSqliteBatchRows rows).
 //  - BM_ExportToScript: into an INSERT script file.
+//  - BM_ExportToScriptJobs/N: the script file as `kelvaro-cli export
+//    --jobs N` writes it: N = 1 on one thread, above 1 the pages parsed in
+//    runs on N workers, the statements built and written on the calling
+//    thread in page order.
+//  - BM_ExportIntoSqliteJobs/N: the SQLite file likewise: pages parsed on N
+//    workers, every row bound and inserted on the calling thread.
 // The table: a temporary copy of northwind-2008-a whose Order Details data
 // pages are repeated (headers unchanged, so they belong to the same
 // allocation unit) until the table holds at least 1,000,000 rows. The copy
@@ -31,6 +37,8 @@
 #include "export/data_export.h"
 #include "localisation/message_table.h"
 #include "recovery/lob_fetch.h"
+#include "export/export_run_rows.h"
+#include "recovery/table_read_runs.h"
 #include "recovery/whole_table_read.h"
 #include "storage/page.h"
 #include "target/target_open.h"
@@ -147,7 +155,7 @@ BigTable& Big() {
   return big;
 }
 
-void Export(benchmark::State& state, bool sqlite) {
+void Export(benchmark::State& state, bool sqlite, int jobs = 1) {
   Scanned* s = Big().scanned.get();
   if (s == nullptr) {
     state.SkipWithError("fixture northwind-2008-a not found or table not read");
@@ -178,7 +186,13 @@ void Export(benchmark::State& state, bool sqlite) {
     }
     exporter->Start();
     ExportRowSink sink(*exporter);
-    ReadTableRows(s->plan, {}, s->Rows(), sink, s->run);
+    if (jobs > 1) {
+      ReadTableRowsInRuns(
+          s->plan, {}, s->Rows(), [&] { return std::make_unique<ExportRunRows>(sink, s->plan.columns); }, s->run,
+          jobs);
+    } else {
+      ReadTableRows(s->plan, {}, s->Rows(), sink, s->run);
+    }
     const DataExportTotals totals = exporter->Finish();
     exporter.reset();
     file.Close();
@@ -202,7 +216,11 @@ void Export(benchmark::State& state, bool sqlite) {
 void BM_ExportIntoSqlite(benchmark::State& state) { Export(state, true); }
 void BM_ExportToScript(benchmark::State& state) { Export(state, false); }
 BENCHMARK(BM_ExportIntoSqlite)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+void BM_ExportToScriptJobs(benchmark::State& state) { Export(state, false, int(state.range(0))); }
+void BM_ExportIntoSqliteJobs(benchmark::State& state) { Export(state, true, int(state.range(0))); }
 BENCHMARK(BM_ExportToScript)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportToScriptJobs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportIntoSqliteJobs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 }  // namespace kelvaro

@@ -1,5 +1,5 @@
 // kelvaro-cli deleted (--table NAME | --id N) [--mode restricted|easy|signature]
-//                     [--format csv|tsv] [--with-location] [--version V]
+//                     [--format csv|tsv] [--with-location] [--jobs N] [--version V]
 //                     PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan, finds the table as `rows` does and writes the rows
@@ -14,7 +14,10 @@
 // (`ghost`: a slot record marked deleted; `free`: free space between the
 // records of an allocated page; `unallocated`: a page the allocation map
 // marks free). The count of rows, pages and the mode go to stderr; a page
-// that could not be read gives exit status 1.
+// that could not be read gives exit status 1. With --jobs N (default: the
+// number of cores) above 1 both passes of the search parse the pages on N
+// threads; the output, the summary and the exit status are those of
+// --jobs 1.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,8 +28,10 @@
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
+#include "cli/jobs_option.h"
 #include "cli/table_lookup.h"
 #include "recovery/deleted_rows.h"
+#include "recovery/deleted_rows_runs.h"
 #include "recovery/row_output.h"
 #include "recovery/whole_table_read.h"
 
@@ -41,6 +46,7 @@ struct DeletedOptions {
   std::string mode;
   std::string format = "csv";
   bool withLocation = false;
+  int jobs = DefaultJobs();
 };
 
 // The table's rows with the three location columns in front.
@@ -139,7 +145,9 @@ void RunDeleted(const DeletedOptions& options, CliContext& context) {
   const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                               context.text,  context.tables, context.host, &context.damage};
   const DeletedTableTotals totals =
-      ReadDeletedTableRows(plan, rows, *sink, context.deleted, context.run, ModeOf(options.mode), note);
+      options.jobs > 1 ? ReadDeletedTableRowsInRuns(plan, rows, *sink, context.deleted, context.run,
+                                                    ModeOf(options.mode), note, options.jobs)
+                       : ReadDeletedTableRows(plan, rows, *sink, context.deleted, context.run, ModeOf(options.mode), note);
   // What the grid would show afterwards: the deleted rows.
   context.shared.RecoveryMode = GridContent::kDeletedRows;
   output.Flush();
@@ -167,6 +175,7 @@ void AddDeletedCommand(CLI::App& app, CliContext& context) {
   command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));
   command->add_flag("--with-location", options->withLocation,
                     "put page, byte offset and where found (ghost, free, unallocated) before each row");
+  AddJobsOption(*command, options->jobs);
   AddMountOptions(*command, options->mount);
 }
 

@@ -1,6 +1,7 @@
 // kelvaro-cli export (--table NAME | --all) [--deleted]
 //                    (--sqlite FILE | --script FILE | --odbc "CONNECTION")
 //                    [--version V] PRIMARY [SECONDARY...] [--skip-free-pages] [--skip-bad-pages]
+//                    [--jobs N]
 //
 // The data export of the window without its questions (the import-all
 // answers): every row of one table, or of every user table (--all), or with
@@ -14,7 +15,12 @@
 // whole. One progress line per table goes to stderr ("export: Orders: 830
 // rows"), with the rows the target rejected; the damage summary follows at
 // the end. Rejected rows, unreadable pages and a table not in the catalog
-// give exit status 1.
+// give exit status 1. With --jobs N (default: the number of cores) above 1
+// the pages of each table are parsed on N threads (and, for a script file,
+// the statements of rows without large values built there) while the rows
+// go into the target on the calling thread in page order, large values
+// fetched there: the target gets the same rows in the same order as with
+// --jobs 1.
 #include <QCoreApplication>
 #include <cstdio>
 #include <memory>
@@ -25,11 +31,14 @@
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
+#include "cli/jobs_option.h"
 #include "cli/table_lookup.h"
 #include "common/number_forms.h"
 #include "export/data_export.h"
+#include "export/export_run_rows.h"
 #include "export/script_file.h"
 #include "recovery/deleted_rows.h"
+#include "recovery/deleted_rows_runs.h"
 #include "recovery/lob_fetch.h"
 #include "recovery/whole_table_read.h"
 #include "target/target_open.h"
@@ -46,6 +55,7 @@ struct ExportOptions {
   std::string sqlite;
   std::string script;
   std::string odbc;
+  int jobs = DefaultJobs();
 };
 
 // The target of the run: a database or the script file.
@@ -124,10 +134,22 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
   if (options.deleted) {
     // The deleted rows, and their large values searched for in free space.
     context.shared.RecoveryMode = GridContent::kDeletedRows;
-    failedPages = ReadDeletedTableRows(plan, rows, sink, context.deleted, context.run, std::nullopt).failedPages;
+    failedPages = options.jobs > 1 ? ReadDeletedTableRowsInRuns(plan, rows, sink, context.deleted, context.run,
+                                                                std::nullopt, {}, options.jobs)
+                                         .failedPages
+                                   : ReadDeletedTableRows(plan, rows, sink, context.deleted, context.run, std::nullopt)
+                                         .failedPages;
   } else {
     context.shared.RecoveryMode = GridContent::kTableData;
-    failedPages = ReadTableRows(plan, PageRunOptionsOf({}, options.mount), rows, sink, context.run).failedPages;
+    const PageRunOptions pages = PageRunOptionsOf({}, options.mount);
+    if (options.jobs > 1) {
+      failedPages = ReadTableRowsInRuns(
+                        plan, pages, rows, [&] { return std::make_unique<ExportRunRows>(sink, plan.columns); },
+                        context.run, options.jobs)
+                        .failedPages;
+    } else {
+      failedPages = ReadTableRows(plan, pages, rows, sink, context.run).failedPages;
+    }
   }
   const DataExportTotals& done = exporter->Finish();
 
@@ -201,6 +223,7 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
   AddBadPagesOption(*command, options->mount);
+  AddJobsOption(*command, options->jobs);
   command->callback([options, &context] { RunExport(*options, context); });
 }
 

@@ -200,6 +200,36 @@ bool DataExport::ExportRow(const RowValues& row, int64_t gridRow, int percent) {
   return true;
 }
 
+bool DataExport::CanPrepare() const {
+  return started_ && file_ != nullptr && !options_.filter.Active() && startRow_ <= 1;
+}
+
+bool DataExport::PrepareRow(const RowValues& row, InsertStatement& statement) const {
+  if (!CanPrepare()) return false;
+  for (size_t c : exported_) {
+    if (c < row.size() && row[c].starts_with(LobMarker)) return false;
+  }
+  if (row.size() >= columns_.size()) {
+    BuildInsertStatement(head_, columns_, exported_, row, kind_, statement);
+    return true;
+  }
+  RowValues whole(row.begin(), row.end());
+  whole.resize(columns_.size(), std::string(kAbsentValueText));
+  BuildInsertStatement(head_, columns_, exported_, whole, kind_, statement);
+  return true;
+}
+
+bool DataExport::ExportPrepared(std::string_view text, size_t unusable) {
+  if (totals_.writeFailed) return false;
+  totals_.valuesNotFetched += int64_t(unusable);
+  if (!file_->WriteLine(text)) {
+    totals_.writeFailed = true;
+    return false;
+  }
+  ++totals_.rowsWritten;
+  return true;
+}
+
 void DataExport::PageDone() {
   if (!inBatch_) return;
   CommitBatch();

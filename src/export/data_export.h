@@ -110,6 +110,18 @@ class DataExport {
   bool ExportRow(const RowValues& row, int64_t gridRow, int percent = 0);
   // Ends a grid page: commits a SQLite transaction.
   void PageDone();
+
+  // The script file's statements built away from the calling thread, for
+  // the export in runs. After Start, with a script file, no filter and no
+  // start row, PrepareRow builds the statement of a row that needs no
+  // large-value fetch (no exported cell holds a pointer) into `statement`
+  // and gives true; any other row gives false and goes through ExportRow.
+  // PrepareRow only reads this export: workers may call it at once.
+  // ExportPrepared (on the calling thread) then does for such a statement
+  // what ExportRow does after the build: the line written and counted.
+  bool CanPrepare() const;
+  bool PrepareRow(const RowValues& row, InsertStatement& statement) const;
+  bool ExportPrepared(std::string_view text, size_t unusable);
   // Identity off (when on was sent), the last commit. Idempotent.
   const DataExportTotals& Finish();
 
@@ -150,6 +162,12 @@ class ExportRowSink final : public RowSink {
   void AppendGridRow(const ColumnDescriptors&, const RowValues& values) override {
     exporter_.ExportRow(values, ++rows_);
   }
+  // A row whose statement was prepared (DataExport::PrepareRow).
+  void AppendPrepared(std::string_view text, size_t unusable) {
+    ++rows_;
+    exporter_.ExportPrepared(text, unusable);
+  }
+  DataExport& exporter() { return exporter_; }
   int64_t rows() const { return rows_; }
 
  private:

@@ -73,6 +73,18 @@ std::vector<uint8_t> PagesMarkedFree(const FileSet& files) {
   return marked;
 }
 
+std::string DeletedPageTraceLine(const FileSet& files, const MessageTables& messages, int32_t objectId,
+                                 int32_t page) {
+  PageDirectoryEntry entry;
+  if (page >= 0 && size_t(page) < files.directory.size()) entry = files.directory[size_t(page)];
+  std::string line = std::to_string(objectId);
+  line += MessageText(messages, kMessageDataPage);
+  line += std::to_string(page);
+  line += "slotcn";
+  line += std::to_string(entry.slotcn);
+  return line;
+}
+
 DeletedPageReader::DeletedPageReader(const DeletedScanContext& context, DeletedScanState& state,
                                      const std::vector<int32_t>& pages)
     : context_(context),
@@ -95,13 +107,7 @@ bool DeletedPageReader::operator()(int32_t page) {
   }
   PageDirectoryEntry entry;
   if (page >= 0 && size_t(page) < context_.files.directory.size()) entry = context_.files.directory[size_t(page)];
-  // Object id, message 28, the global page number, "slotcn", the slot count.
-  std::string line = std::to_string(state_.pageObjectId);
-  line += MessageText(context_.messages, kMessageDataPage);
-  line += std::to_string(page);
-  line += "slotcn";
-  line += std::to_string(entry.slotcn);
-  context_.trace.WritePage(line);
+  context_.trace.WritePage(DeletedPageTraceLine(context_.files, context_.messages, state_.pageObjectId, page));
   const bool unallocated = page >= 0 && size_t(page) < free_.size() && free_[size_t(page)] != 0;
   const DeletedPageStats stats = parser_.Parse(ByteView{buffer->data(), buffer->size()}, entry.slotcn, page,
                                                state_.Mode, state_.Headers, unallocated);

@@ -58,6 +58,12 @@ std::vector<int32_t> SelectDeletedRowPages(const PageDirectory& directory, SqlVe
 // Per global page: 1 when a PFS page of the set marks the page free.
 std::vector<uint8_t> PagesMarkedFree(const FileSet& files);
 
+// The trace line of one page of a deleted-row search: the object id,
+// message 28, the global page number, "slotcn", the slot count the
+// directory holds for it.
+std::string DeletedPageTraceLine(const FileSet& files, const MessageTables& messages, int32_t objectId,
+                                 int32_t page);
+
 // Everything a deleted-row scan uses, by reference.
 struct DeletedScanContext {
   const FileSet& files;

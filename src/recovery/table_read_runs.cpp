@@ -1,11 +1,8 @@
 #include "recovery/table_read_runs.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/codepage.h"
@@ -13,6 +10,7 @@
 #include "common/shared_values.h"
 #include "common/trace_log.h"
 #include "localisation/message_table.h"
+#include "recovery/ordered_runs.h"
 #include "storage/file_set.h"
 #include "storage/page_reader.h"
 
@@ -33,87 +31,46 @@ struct Run {
   int32_t pagesParsed = 0;
   int64_t gridRows = 0;
   int64_t failedIndex = -1;  // index in PageList of the page that could not be read
-  std::exception_ptr fault;
-  bool done = false;
 };
 
-// The runs of one unit, their workers and the order they are handed on in.
-class UnitRuns {
+// The parser of one worker: its own text converter, read-ahead buffer and
+// page list, and the runs' rows it takes from those handed on.
+class RunWorker {
  public:
-  UnitRuns(const TableRowsContext& context, const ColumnDescriptors& columns, int32_t objectId,
-           const std::vector<int32_t>& pages, const std::function<std::unique_ptr<RunRows>()>& makeRun, int jobs)
-      : context_(context), columns_(columns), objectId_(objectId), pages_(pages), makeRun_(makeRun),
-        window_(size_t(2 * jobs)) {
-    workers_.reserve(size_t(jobs));
-    for (int j = 0; j < jobs; ++j) workers_.emplace_back([this] { Work(); });
-  }
-  ~UnitRuns() { Stop(); }
+  RunWorker(const TableRowsContext& context, const ColumnDescriptors& columns, int32_t objectId,
+            const std::vector<int32_t>& pages, const std::function<std::unique_ptr<RunRows>()>& makeRun,
+            std::vector<std::unique_ptr<RunRows>>& spare, std::mutex& spareMutex)
+      : context_(context), columns_(columns), objectId_(objectId), pages_(pages), makeRun_(makeRun), spare_(spare),
+        spareMutex_(spareMutex), text_(context.text.pages()), reader_(context.files, list_) {}
 
-  void Add(size_t first, size_t end) {
-    runs_.push_back(std::make_unique<Run>());
-    runs_.back()->first = first;
-    runs_.back()->end = end;
-  }
-  // Called once after the last Add and before the first Next.
-  void Start() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    started_ = true;
-    ready_.notify_all();
-  }
-  size_t size() const { return runs_.size(); }
-
-  // Waits for run `i` (taken in order from 0) and returns it.
-  Run& Next(size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return runs_[i]->done; });
-    return *runs_[i];
-  }
-  // Run `i` is handed on: its memory goes and one more run may start.
-  void Release(size_t i) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Its rows (delivered, so empty) serve a later run: their memory stays.
-    if (runs_[i]->rows != nullptr) spare_.push_back(std::move(runs_[i]->rows));
-    runs_[i].reset();
-    handedOn_ = i + 1;
-    ready_.notify_all();
-  }
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopped_ = true;
-      ready_.notify_all();
-    }
-    for (std::thread& t : workers_) {
-      if (t.joinable()) t.join();
+  void Parse(Run& run) {
+    run.rows = TakeRows();
+    list_.assign(pages_.begin() + std::ptrdiff_t(run.first), pages_.begin() + std::ptrdiff_t(run.end));
+    reader_.Rebind(list_);
+    PageParseContext parse{context_.files, columns_, context_.shared, context_.skip,     context_.trace,
+                           text_,          context_.messages, run.rows->sink(), &run.damage};
+    parse.traceLines = &run.traceLines;
+    const bool toGrid =
+        ChooseRowRoute(context_.shared.SqlVersion, context_.shared.CatalogMode, objectId_) == RowRoute::kGrid;
+    for (size_t k = 0; k < list_.size(); ++k) {
+      const PageBuffer* buffer = reader_.Fetch(list_[k]);
+      if (buffer == nullptr) {
+        run.damage.Add(DamageReason::kPageNotRead, list_[k], -1, objectId_);
+        run.failedIndex = int64_t(run.first + k);
+        return;
+      }
+      PageParseStats stats;
+      ParseReadPage(parse, objectId_, list_[k], *buffer, &stats);
+      ++run.pagesParsed;
+      if (toGrid) run.gridRows += stats.rows;
     }
   }
 
  private:
-  void Work() {
-    TextConverter text(context_.text.pages());
-    std::vector<int32_t> list;
-    PageReadAhead reader(context_.files, list);
-    for (;;) {
-      Run* run = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] {
-          return stopped_ || (started_ && (next_ >= runs_.size() || next_ < handedOn_ + window_));
-        });
-        if (stopped_ || next_ >= runs_.size()) return;
-        run = runs_[next_++].get();
-      }
-      Parse(*run, text, list, reader);
-      std::lock_guard<std::mutex> lock(mutex_);
-      run->done = true;
-      done_.notify_all();
-    }
-  }
-
   // The rows of a run handed on before, or new ones.
   std::unique_ptr<RunRows> TakeRows() {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::lock_guard<std::mutex> lock(spareMutex_);
       if (!spare_.empty()) {
         std::unique_ptr<RunRows> rows = std::move(spare_.back());
         spare_.pop_back();
@@ -123,49 +80,16 @@ class UnitRuns {
     return makeRun_();
   }
 
-  void Parse(Run& run, const TextConverter& text, std::vector<int32_t>& list, PageReadAhead& reader) {
-    try {
-      run.rows = TakeRows();
-      list.assign(pages_.begin() + std::ptrdiff_t(run.first), pages_.begin() + std::ptrdiff_t(run.end));
-      reader.Rebind(list);
-      PageParseContext parse{context_.files, columns_, context_.shared, context_.skip,     context_.trace,
-                             text,           context_.messages, run.rows->sink(), &run.damage};
-      parse.traceLines = &run.traceLines;
-      const bool toGrid =
-          ChooseRowRoute(context_.shared.SqlVersion, context_.shared.CatalogMode, objectId_) == RowRoute::kGrid;
-      for (size_t k = 0; k < list.size(); ++k) {
-        const PageBuffer* buffer = reader.Fetch(list[k]);
-        if (buffer == nullptr) {
-          run.damage.Add(DamageReason::kPageNotRead, list[k], -1, objectId_);
-          run.failedIndex = int64_t(run.first + k);
-          return;
-        }
-        PageParseStats stats;
-        ParseReadPage(parse, objectId_, list[k], *buffer, &stats);
-        ++run.pagesParsed;
-        if (toGrid) run.gridRows += stats.rows;
-      }
-    } catch (...) {
-      run.fault = std::current_exception();
-    }
-  }
-
   const TableRowsContext& context_;
   const ColumnDescriptors& columns_;
   const int32_t objectId_;
   const std::vector<int32_t>& pages_;
   const std::function<std::unique_ptr<RunRows>()>& makeRun_;
-  const size_t window_;
-  std::vector<std::unique_ptr<Run>> runs_;
-  std::vector<std::unique_ptr<RunRows>> spare_;  // rows of runs handed on, for reuse
-  std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable ready_;  // a run may be taken, or the workers stop
-  std::condition_variable done_;   // a run is parsed
-  size_t next_ = 0;                // the next run a worker takes
-  size_t handedOn_ = 0;            // runs handed on by the calling thread
-  bool started_ = false;
-  bool stopped_ = false;
+  std::vector<std::unique_ptr<RunRows>>& spare_;
+  std::mutex& spareMutex_;
+  TextConverter text_;
+  std::vector<int32_t> list_;
+  PageReadAhead reader_;
 };
 
 // The parse step of one unit in runs; the counterpart of ContinuePageRun
@@ -180,18 +104,25 @@ void ParseUnitInRuns(int32_t objectId, const TableRowsContext& context, const Co
   state.stoppedByUser = false;
   const size_t count = state.PageList.size();
   const size_t start = state.NextPageIndex < 0 ? 0 : size_t(state.NextPageIndex);
-  UnitRuns runs(context, columns, objectId, state.PageList, makeRun, std::max(jobs, 1));
-  for (size_t first = start; first < count; first += runPages) runs.Add(first, std::min(first + runPages, count));
-  runs.Start();
+  std::vector<std::unique_ptr<Run>> runs;
+  for (size_t first = start; first < count; first += runPages) {
+    runs.push_back(std::make_unique<Run>());
+    runs.back()->first = first;
+    runs.back()->end = std::min(first + runPages, count);
+  }
+  // Rows of runs handed on (delivered, so empty) serve later runs: their
+  // memory stays.
+  std::vector<std::unique_ptr<RunRows>> spare;
+  std::mutex spareMutex;
+  OrderedRuns order(runs.size(), jobs, [&]() -> OrderedRuns::RunParser {
+    auto worker = std::make_shared<RunWorker>(context, columns, objectId, state.PageList, makeRun, spare, spareMutex);
+    return [worker, &runs](size_t i) { worker->Parse(*runs[i]); };
+  });
   ProgressThrottle throttle;
   int64_t gridRows = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
-    Run& run = runs.Next(i);
-    if (run.fault) {
-      const std::exception_ptr fault = run.fault;
-      runs.Stop();
-      std::rethrow_exception(fault);
-    }
+    order.Wait(i);
+    Run& run = *runs[i];
     for (const std::string& line : run.traceLines) context.trace.WritePage(line);
     run.rows->Deliver();
     if (context.damage != nullptr) context.damage->AddAll(run.damage);
@@ -206,7 +137,12 @@ void ParseUnitInRuns(int32_t objectId, const TableRowsContext& context, const Co
       return;
     }
     const size_t end = run.end;
-    runs.Release(i);
+    {
+      std::lock_guard<std::mutex> lock(spareMutex);
+      spare.push_back(std::move(run.rows));
+    }
+    runs[i].reset();
+    order.Release(i);
     if (throttle.Due() || end == count) {
       context.host.SetProgress(ProgressPercent(int64_t(end), int64_t(count)));
       context.host.PumpMessages();
