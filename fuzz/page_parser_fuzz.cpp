@@ -3,9 +3,11 @@
 // Input: the 8192 bytes of a page (a shorter input is padded with zeros),
 // then an optional selector byte choosing the column-descriptor set
 // (descriptor_sets.h) and the route of the rows (bit 7: catalog store or
-// grid). The page's own slot count (offset 22) says how many slots are
-// walked. Every value of every row is touched, so a text that was never
-// properly built shows up under AddressSanitizer.
+// grid; bit 6: the rows as tsv rather than csv). The page's own slot count
+// (offset 22) says how many slots are walked. Every value of every row is
+// touched, so a text that was never properly built shows up under
+// AddressSanitizer. Grid rows are also written as text twice, straight from
+// the records and from the decoder's texts: the two must be the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "common/damage_report.h"
 #include "descriptor_sets.h"
 #include "record/page_parser.h"
+#include "recovery/row_output.h"
 #include "storage/page.h"
 
 namespace {
@@ -39,6 +42,19 @@ class TouchingSink final : public RowSink {
     }
   }
   uint64_t sum = 0;
+};
+
+// Hands rows on as texts only, so the text sink writes them from the texts.
+class TextsOnly final : public RowSink {
+ public:
+  explicit TextsOnly(RowTextSink& sink) : sink_(sink) {}
+  void StoreCatalogRow(int32_t, const ColumnDescriptors&, const RowValues&) override {}
+  void AppendGridRow(const ColumnDescriptors& columns, const RowValues& values) override {
+    sink_.AppendGridRow(columns, values);
+  }
+
+ private:
+  RowTextSink& sink_;
 };
 
 struct Fixed {
@@ -66,5 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                sink, values, &damage, 1234);
   // Every slot is a row, a skipped record or a dropped one.
   if (stats.rows + stats.skippedSlots + stats.droppedSlots > stats.slots) __builtin_trap();
+
+  if (route == RowRoute::kGrid) {
+    const RowFormat format = (selector & 0x40) != 0 ? RowFormat::kTsv : RowFormat::kCsv;
+    OutputBuffer fromTexts(OutputBuffer::kInMemory, 4096);
+    RowTextSink textSink(format, fromTexts);
+    TextsOnly textsOnly(textSink);
+    const PageParseStats a = ParsePageBuffer(view, slotCount, set.columns, fixed.text, route, set.objectId,
+                                             textsOnly, values, nullptr, 1234);
+    OutputBuffer direct(OutputBuffer::kInMemory, 64);
+    RowTextSink directSink(format, direct);
+    const PageParseStats b = ParsePageBuffer(view, slotCount, set.columns, fixed.text, route, set.objectId,
+                                             directSink, values, nullptr, 1234);
+    if (a.rows != b.rows || a.skippedSlots != b.skippedSlots || a.droppedSlots != b.droppedSlots) __builtin_trap();
+    if (fromTexts.pending() != direct.pending()) __builtin_trap();
+  }
   return 0;
 }

@@ -7,7 +7,9 @@
 // the column descriptors into text (DecodeColumnValue) and hands each
 // finished row to exactly one receiver of the RowSink, in slot order:
 // StoreCatalogRow for the version's catalog system tables while the catalog
-// mode is on, AppendGridRow otherwise (see ChooseRowRoute).
+// mode is on, AppendGridRow otherwise (see ChooseRowRoute). A receiver with a
+// RecordRowWriter for the page's converter (RowSink::DirectRowWriter) gets
+// each grid record itself and writes its row without the texts.
 //
 // A record that cannot be taken apart (unusable slot entry, other record
 // kind, lengths past the page, more than 255 variable columns) is skipped;
