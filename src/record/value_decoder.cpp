@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <type_traits>
 
 #include "record/decode_datetime.h"
 #include "record/value_forms.h"
@@ -92,19 +91,9 @@ struct RoomOut {
 };
 
 // Digits of an integer, written in place.
-template <typename T, class Out>
-void PutInteger(T value, Out& out) {
-  using Unsigned = std::make_unsigned_t<T>;
-  char* p = out.Reserve(24);
-  // The magnitude as unsigned, so the most negative value is exact too.
-  Unsigned magnitude = Unsigned(value);
-  if constexpr (std::is_signed_v<T>) {
-    if (value < 0) {
-      magnitude = Unsigned(Unsigned(0) - magnitude);
-      *p++ = '-';
-    }
-  }
-  out.Advance(WriteUnsignedDigits(uint64_t(magnitude), p));
+template <class Out>
+void PutInteger(int64_t value, Out& out) {
+  out.Advance(WriteSignedDigits(value, out.Reserve(24)));
 }
 
 // The first `length` bytes of `value`, or nothing when fewer are given.
@@ -271,11 +260,11 @@ bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView val
   switch (column.xtype) {
     case kTinyInt:
       if (value.size < 1) return false;
-      PutInteger(unsigned(value.data[0]), out);
+      PutInteger(value.data[0], out);
       return true;
     case kSmallInt:
       if (value.size < 2) return false;
-      PutInteger(int(LoadI16(value.data)), out);
+      PutInteger(LoadI16(value.data), out);
       return true;
     case kInt:
       if (value.size < 4) return false;
@@ -395,8 +384,8 @@ bool WritesColumnValuesDirectly(const TextConverter& text) {
   return text.WritesUtf16Directly() && text.WritesDataDirectly();
 }
 
-char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
-                       const TextConverter& text, char* p, const uint8_t* readableEnd) {
+char* WriteAnyColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
+                          const TextConverter& text, char* p, const uint8_t* readableEnd) {
   if (value.data == nullptr) value.size = 0;
   RoomOut to{p, readableEnd};
   if (PutValue(column, n, c, value, text, to)) return to.p;

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "record/column_descriptor.h"
+#include "record/value_forms.h"
 #include "common/bytes.h"
 
 namespace kelvaro {
@@ -61,7 +62,30 @@ inline constexpr size_t ColumnValueRoom(size_t size) { return 8 * size + 128; }
 // `readableEnd`, when given, is how far the bytes after the value may be
 // read (the end of the page it lies in): a text's last bytes are then read
 // in blocks like the rest.
-char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
-                       const TextConverter& text, char* p, const uint8_t* readableEnd = nullptr);
+char* WriteAnyColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
+                          const TextConverter& text, char* p, const uint8_t* readableEnd);
+inline char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,
+                              const TextConverter& text, char* p, const uint8_t* readableEnd = nullptr) {
+  // The integer types, the most common of all, without a call.
+  if (value.data != nullptr) {
+    switch (column.xtype) {
+      case 56:  // int
+        if (value.size >= 4) return WriteSignedDigits(LoadI32(value.data), p);
+        break;
+      case 52:  // smallint
+        if (value.size >= 2) return WriteSignedDigits(LoadI16(value.data), p);
+        break;
+      case 48:  // tinyint
+        if (value.size >= 1) return WriteUnsignedDigits(value.data[0], p);
+        break;
+      case 127:  // bigint
+        if (value.size >= 8) return WriteSignedDigits(LoadI64(value.data), p);
+        break;
+      default:
+        break;
+    }
+  }
+  return WriteAnyColumnValue(column, n, c, value, text, p, readableEnd);
+}
 
 }  // namespace kelvaro

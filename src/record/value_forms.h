@@ -66,6 +66,15 @@ inline char* WriteUnsignedDigits(uint64_t value, char* p) {
   return p + count;
 }
 
+// The same for a signed value ("-" first when negative; room for 21).
+inline char* WriteSignedDigits(int64_t value, char* p) {
+  if (value < 0) {
+    *p++ = '-';
+    return WriteUnsignedDigits(0 - uint64_t(value), p);
+  }
+  return WriteUnsignedDigits(uint64_t(value), p);
+}
+
 // General number form of `value`:
 //  - 0 (either sign) is "0"; infinities "INF" and "-INF"; not-a-number "NAN";
 //  - otherwise the exact binary value is rounded to 15 significant digits,

@@ -375,7 +375,12 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
         if (cached_[c] && cell.bytes.size == size_t(columns[c].length)) {
           // The value's bytes (1 to 8 of them, the column's length) as the key.
           uint64_t key = 0;
-          std::memcpy(&key, cell.bytes.data, cell.bytes.size);
+          if (cell.bytes.data + 8 <= pageEnd) {
+            std::memcpy(&key, cell.bytes.data, 8);
+            if (cell.bytes.size < 8) key &= (uint64_t(1) << (8 * cell.bytes.size)) - 1;
+          } else {
+            std::memcpy(&key, cell.bytes.data, cell.bytes.size);
+          }
           CachedText& entry = cache_[c * kCacheEntries + ((key * 0x9E3779B97F4A7C15ull) >> 60)];
           if (entry.size != 0 && entry.key == key) {
             std::memcpy(p, entry.text, sizeof entry.text);
