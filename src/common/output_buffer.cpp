@@ -31,6 +31,13 @@ void OutputBuffer::Grow(size_t n, size_t kept) {
 }
 
 void OutputBuffer::Append(std::string_view bytes) {
+  if (fd_ != kInMemory && bytes.size() >= capacity_) {
+    // A block of its own (the rows of a run of pages): written from where it
+    // lies, after what was collected before it, instead of copied first.
+    Flush();
+    WriteAll(bytes.data(), bytes.size());
+    return;
+  }
   char* p = Reserve(bytes.size());
   std::memcpy(p, bytes.data(), bytes.size());
   Advance(p + bytes.size());
@@ -38,8 +45,13 @@ void OutputBuffer::Append(std::string_view bytes) {
 
 bool OutputBuffer::Flush() {
   if (fd_ == kInMemory) return true;
-  const char* p = data_.get();
-  size_t left = failed_ ? 0 : used_;
+  WriteAll(data_.get(), used_);
+  used_ = 0;
+  return !failed_;
+}
+
+void OutputBuffer::WriteAll(const char* p, size_t size) {
+  size_t left = failed_ ? 0 : size;
   while (left > 0) {
     const ssize_t n = ::write(fd_, p, left);
     if (n < 0) {
@@ -51,8 +63,6 @@ bool OutputBuffer::Flush() {
     left -= size_t(n);
     written_ += n;
   }
-  used_ = 0;
-  return !failed_;
 }
 
 }  // namespace kelvaro

@@ -58,6 +58,8 @@ class OutputBuffer {
   int64_t bytesWritten() const { return written_; }
 
  private:
+  // write(2) of `size` bytes, retried until all are written or one fails.
+  void WriteAll(const char* p, size_t size);
   // Room for n bytes after the collected ones, of which the first `kept`
   // (written, not yet advanced over) are kept.
   void Grow(size_t n, size_t kept = 0);
