@@ -71,16 +71,28 @@ char* WriteHex(const uint8_t* data, size_t length, char* p) {
 // n bytes; Advance(end) takes what was written there up to `end`. A writer
 // that fails leaves the place without calling Advance.
 struct StringOut {
+  explicit StringOut(std::string& target) : s(target) {}
   std::string& s;
+  // Short forms are written here and appended, so that the string is never
+  // filled with zeros only to be cut back.
+  char small[160];
+  bool inSmall = false;
   char* Reserve(size_t n) {
+    inSmall = n <= sizeof small;
+    if (inSmall) return small;
     const size_t start = s.size();
     s.resize(start + n);
     return s.data() + start;
   }
-  void Advance(char* end) { s.resize(size_t(end - s.data())); }
-  // The converters' own string forms, for conversions through iconv.
+  void Advance(char* end) {
+    if (inSmall) {
+      s.append(small, size_t(end - small));
+    } else {
+      s.resize(size_t(end - s.data()));
+    }
+  }
+  // The converters' own string forms append here.
   std::string& ConversionTarget() { return s; }
-  void EndConversion() {}
 };
 
 struct RoomOut {
@@ -117,13 +129,7 @@ void PutEightBitText(ByteView bytes, const TextConverter& text, Out& out) {
   if constexpr (std::is_same_v<Out, RoomOut>) {
     out.Advance(text.WriteData(bytes.data, length, out.p));
   } else {
-    if (text.WritesDataDirectly()) {
-      char* p = out.Reserve(TextConverter::DataRoom(length));
-      out.Advance(text.WriteData(bytes.data, length, p));
-    } else {
-      text.DataToSystem(bytes.data, length, out.ConversionTarget());
-      out.EndConversion();
-    }
+    text.DataToSystem(bytes.data, length, out.ConversionTarget());
   }
 }
 
@@ -151,13 +157,7 @@ void PutUtf16Text(ByteView bytes, const TextConverter& text, Out& out) {
     const size_t readable = out.readableEnd > bytes.data ? size_t(out.readableEnd - bytes.data) : 0;
     out.Advance(text.WriteUtf16UpToZero(bytes.data, bytes.size, out.p, readable));
   } else {
-    if (text.WritesUtf16Directly()) {
-      char* p = out.Reserve(TextConverter::Utf16Room(bytes.size));
-      out.Advance(text.WriteUtf16UpToZero(bytes.data, bytes.size, p));
-    } else {
-      text.Utf16ToSystem(bytes.data, Utf16Length(bytes), out.ConversionTarget());
-      out.EndConversion();
-    }
+    text.Utf16ToSystem(bytes.data, Utf16Length(bytes), out.ConversionTarget());
   }
 }
 
@@ -376,7 +376,7 @@ void DecodeColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, Byt
                        const TextConverter& text, std::string& out) {
   out.clear();
   if (value.data == nullptr) value.size = 0;
-  StringOut to{out};
+  StringOut to(out);
   if (!PutValue(column, n, c, value, text, to)) out.assign(kAbsentValueText);
 }
 
