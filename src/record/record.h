@@ -241,10 +241,10 @@ inline ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const
   switch (plan.kind) {
     case ColumnPlan::kFixed: {
       if (plan.end > layout.fixedEnd) return out;  // added after the row was written
-      const int64_t at = int64_t(layout.start) + plan.offset;
-      if (!page.Has(at, plan.length)) return out;  // past the page
+      // Past the page (the value ends at start + xoffset + length).
+      if (uint64_t(layout.start) + plan.end > page.size) return out;
       out.kind = ColumnBytes::kStored;
-      out.bytes = ByteView{page.data + at, plan.length};
+      out.bytes = ByteView{page.data + layout.start + plan.offset, plan.length};
       return out;
     }
     case ColumnPlan::kVariable: {
