@@ -720,3 +720,61 @@ TEST_F(ParsePageOnFile, SkipOptionsPassOverPagesButStillTraceThem) {
 
 }  // namespace
 }  // namespace kelvaro
+
+namespace kelvaro {
+namespace {
+
+// HoldsReachPlainly: a record passes only when every fixed plan lies inside
+// its fixed part and no bitmap bit up to the plans' highest is set; bits
+// past that highest, in the same byte, do not count.
+TEST(PlanReach, RecordsPassOnlyWithEveryFixedColumnInsideAndNoNull) {
+  struct Case {
+    const char* name;
+    Bytes bitmap;
+    uint16_t columnCount;
+    size_t fixedBytes;
+    bool plain;
+  };
+  // Plans: int @4 (bit 0), smallint @8 (bit 9): bits 10, reach end 10.
+  const ColumnDescriptors columns = {Column("a", 56, 4, 4, 1), Column("b", 52, 2, 8, 10)};
+  std::vector<ColumnPlan> plans;
+  for (const ColumnDescriptor& c : columns) plans.push_back(PlanColumn(c));
+  const PlanReach reach = ReachOf(plans.data(), plans.size());
+  EXPECT_EQ(reach.bits, 10u);
+  EXPECT_EQ(reach.fixedEnd, 10u);
+  const Case cases[] = {
+      {"no NULL", {0x00, 0x00}, 16, 6, true},
+      {"a bit past the plans' highest", {0x00, 0xFC}, 16, 6, true},
+      {"the second plan's bit", {0x00, 0x02}, 16, 6, false},
+      {"a bit below, of no plan", {0x10, 0x00}, 16, 6, false},
+      {"bitmap too short for the plans", {0x00}, 8, 6, false},
+      {"fixed part ends inside the second column", {0x00, 0x00}, 16, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordSpec r;
+    r.fixed = Bytes(c.fixedBytes, 0x11);
+    r.columnCount = c.columnCount;
+    r.nullBitmap = c.bitmap;
+    PageBuilder b;
+    const uint16_t at = b.AddRecord(r);
+    const PageBuffer& page = b.page();
+    const ByteView view{page.data(), page.size()};
+    RecordLayout layout;
+    ASSERT_EQ(ReadRecordLayout(view, at, layout), RecordCheck::kOk);
+    const bool plain = HoldsReachPlainly(view, layout, reach);
+    EXPECT_EQ(plain, c.plain);
+    if (plain) {
+      // What the check promises: every fixed plan stored where it says.
+      for (const ColumnPlan& plan : plans) {
+        const ColumnBytes located = LocatePlannedColumn(view, layout, plan);
+        EXPECT_EQ(located.kind, ColumnBytes::kStored);
+        EXPECT_EQ(located.bytes.data, page.data() + at + plan.offset);
+        EXPECT_EQ(located.bytes.size, plan.length);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvaro

@@ -149,9 +149,11 @@ Built BuildPages(int rows) {
     Bytes chars = TextBytes("ab,\"\xE9" + std::string(1, char(pick(2) ? 'z' : 0)));
     Bytes nchars = Utf16(pick(2) ? u"x,y" : u"\u00E9\n\u0000");
     r.fixed = Join({fixed, time5, dt2, dto, guid, bin, chars, nchars});
-    // NULLs: a few columns at random, never the last (kept for its text).
+    // NULLs in every other record or so: a few columns at random, never the
+    // last (kept for its text).
     Bytes bitmap(4, 0);
-    for (int k = 0; k < 3; ++k) {
+    const int nulls = pick(2) == 0 ? 3 : 0;
+    for (int k = 0; k < nulls; ++k) {
       const int column = pick(29);
       bitmap[size_t(column / 8)] |= uint8_t(1 << (column % 8));
     }
@@ -220,11 +222,21 @@ void Parse(const Built& built, const ColumnDescriptors& columns, RowSink& sink) 
   }
 }
 
+// The columns without the one past M, so that records without NULLs have
+// every fixed column inside them (the writer then takes those columns
+// without a check each).
+ColumnDescriptors WideColumnsInsideM() {
+  ColumnDescriptors columns = WideColumns();
+  columns.erase(columns.begin() + 22);
+  return columns;
+}
+
 TEST(DirectRowText, GivesTheBytesOfTheTextsForEveryTypeAndForm) {
   const Built built = BuildPages(1500);
-  const ColumnDescriptors columns = WideColumns();
+  for (const ColumnDescriptors& columns : {WideColumns(), WideColumnsInsideM()})
   for (RowFormat format : {RowFormat::kCsv, RowFormat::kTsv}) {
     SCOPED_TRACE(format == RowFormat::kCsv ? "csv" : "tsv");
+    SCOPED_TRACE(columns.size());
     OutputBuffer expected(OutputBuffer::kInMemory);
     RowTextSink texts(format, expected);
     TextsOnly textsOnly(texts);

@@ -125,6 +125,21 @@ struct ColumnPlan {
 ColumnPlan PlanColumn(const ColumnDescriptor& column);
 ColumnBytes LocatePlannedColumn(ByteView page, const RecordLayout& layout, const ColumnPlan& plan);
 
+// What a set of plans needs of a record, for a parser that skips the
+// per-column checks where a record meets them all: the highest bitmap bit
+// of the plans and the highest end of their fixed columns.
+struct PlanReach {
+  uint32_t bits = 0;       // bitmap bits the plans name (highest bit + 1)
+  uint32_t fixedEnd = 0;   // highest xoffset + length of a fixed plan
+};
+PlanReach ReachOf(const ColumnPlan* plans, size_t count);
+
+// True when the record holds every fixed column of the plans inside its
+// fixed part and inside the page, and no bitmap bit up to the plans'
+// highest is set or outside the bitmap: then LocatePlannedColumn gives each
+// kFixed plan as kStored, its `length` bytes at page offset start + offset.
+bool HoldsReachPlainly(ByteView page, const RecordLayout& layout, const PlanReach& reach);
+
 // ---- Inline definitions (per column of every record) ----
 
 inline bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t colorder) {

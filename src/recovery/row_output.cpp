@@ -245,6 +245,9 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
     cached_[c] = CachesTexts(columns[c]) ? 1 : 0;
   }
   cache_.assign(columns.size() * kCacheEntries, CachedText{});
+  std::vector<ColumnPlan> plans(columns.size());
+  for (size_t c = 0; c < columns.size(); ++c) plans[c] = PlanColumn(columns[c]);
+  reach_ = ReachOf(plans.data(), plans.size());
   plainFor_ = columns.data();
 }
 
@@ -350,8 +353,17 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
   // cells already written.
   char* begin = output_.Reserve(kRowRoom);
   char* p = begin;
+  // Most records hold every fixed column and no NULL: their fixed columns
+  // are then taken without a check each.
+  const bool plainRecord = HoldsReachPlainly(page, layout, reach_);
   for (size_t c = 0; c < count; ++c) {
-    const ColumnBytes cell = LocatePlannedColumn(page, layout, plans[c]);
+    ColumnBytes cell;
+    if (plainRecord && plans[c].kind == ColumnPlan::kFixed) {
+      cell.kind = ColumnBytes::kStored;
+      cell.bytes = ByteView{page.data + layout.start + plans[c].offset, plans[c].length};
+    } else {
+      cell = LocatePlannedColumn(page, layout, plans[c]);
+    }
     const size_t room = ColumnValueRoom(cell.bytes.size) + 2;
     if (size_t(output_.limit() - p) < room) p = output_.Extend(begin, p, room);
     if (c > 0) *p++ = separator;

@@ -110,6 +110,7 @@ class RowTextSink final : public RowSink, private RecordRowWriter {
   static constexpr size_t kCacheEntries = 16;  // found by the top 4 bits of a hash
   std::vector<CachedText> cache_;  // kCacheEntries per column
   std::vector<uint8_t> cached_;    // per column: 1 when its texts are kept
+  PlanReach reach_;                // of the columns' plans
 };
 
 // The rows of one run of pages of a read in runs (ReadTableRowsInRuns),
