@@ -227,24 +227,20 @@ DeletedRowsResult LoadDeletedRows(const DeletedRowsRequest& request, const Table
   return result;
 }
 
-DeletedTableTotals ReadDeletedTableRows(const TableReadPlan& plan, const TableRowsContext& context, RowSink& sink,
-                                        DeletedScanState& state, PageRunState& run,
-                                        std::optional<DeletedScanMode> forcedMode,
-                                        const std::function<void(const DeletedRowLocation&)>& beforeRow) {
+DeletedTableTotals ForEachDeletedUnit(const TableReadPlan& plan, const TableRowsContext& context,
+                                      DeletedScanState& state, PageRunState& run,
+                                      const std::function<void(const DeletedRowLocation&)>& beforeRow,
+                                      const DeletedUnitPasses& passes) {
   DeletedTableTotals totals;
   if (plan.status != TablePlanStatus::kReady) return totals;
   state.NoRowLimit = true;
-  // The question is answered by `forcedMode` or the host, never by a
-  // remembered answer: the shared values are not this read's to change.
-  SharedValues shared = context.shared;
-  shared.CommandContext = CommandKind::kDeletedRows;
   for (const TableReadUnit& unit : plan.units) {
     run.PageList =
         SelectDeletedRowPages(context.files.directory, context.shared.SqlVersion, unit.objectPart, unit.indexPart);
     state.pageObjectId = unit.objectPart;
     int64_t unitRows = 0;
     // Rows are counted as they are found (the receiver is the caller's).
-    auto counted = [&](const DeletedRowLocation& where) {
+    const std::function<void(const DeletedRowLocation&)> counted = [&](const DeletedRowLocation& where) {
       ++unitRows;
       if (where.place == DeletedRowPlace::kGhost) {
         ++totals.ghostRows;
@@ -253,19 +249,32 @@ DeletedTableTotals ReadDeletedTableRows(const TableReadPlan& plan, const TableRo
       }
       if (beforeRow) beforeRow(where);
     };
-    const DeletedScanContext scan{context.files, plan.columns, plan.shape,       context.shared,
-                                  context.trace, context.text, context.messages, context.host,
-                                  sink,          context.damage, counted};
-    if (!TwoPasses(scan, state, run, shared, context.messages, context.host, forcedMode,
-                   [] { return int64_t(0); })) {
-      ++totals.failedPages;
-    }
+    if (!passes(unit, counted)) ++totals.failedPages;
     totals.pages += int32_t(run.PageList.size());
     totals.rows += unitRows;
     totals.headers += state.Headers.size();
     totals.mode = state.Mode;
   }
   return totals;
+}
+
+DeletedTableTotals ReadDeletedTableRows(const TableReadPlan& plan, const TableRowsContext& context, RowSink& sink,
+                                        DeletedScanState& state, PageRunState& run,
+                                        std::optional<DeletedScanMode> forcedMode,
+                                        const std::function<void(const DeletedRowLocation&)>& beforeRow) {
+  // The question is answered by `forcedMode` or the host, never by a
+  // remembered answer: the shared values are not this read's to change.
+  SharedValues shared = context.shared;
+  shared.CommandContext = CommandKind::kDeletedRows;
+  return ForEachDeletedUnit(
+      plan, context, state, run, beforeRow,
+      [&](const TableReadUnit&, const std::function<void(const DeletedRowLocation&)>& counted) {
+        const DeletedScanContext scan{context.files, plan.columns, plan.shape,       context.shared,
+                                      context.trace, context.text, context.messages, context.host,
+                                      sink,          context.damage, counted};
+        return TwoPasses(scan, state, run, shared, context.messages, context.host, forcedMode,
+                         [] { return int64_t(0); });
+      });
 }
 
 }  // namespace kelvaro

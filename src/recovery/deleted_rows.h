@@ -168,6 +168,22 @@ struct DeletedTableTotals {
   DeletedScanMode mode = DeletedScanMode::kSignature;
   size_t headers = 0;  // headers found over all units
 };
+
+// The unit loop of a whole-table deleted-row read, shared by the read on
+// one thread and the read in runs: nothing for a plan that is not ready;
+// otherwise NoRowLimit is set and for each unit its pages are selected into
+// run.PageList, state.pageObjectId set, and `passes` called with the unit
+// and `counted`, which counts each row found into the totals and then calls
+// `beforeRow`. `passes` runs both passes and returns false when a page
+// could not be read. Pages, rows, headers and the mode are added per unit.
+using DeletedUnitPasses =
+    std::function<bool(const TableReadUnit& unit, const std::function<void(const DeletedRowLocation&)>& counted)>;
+DeletedTableTotals ForEachDeletedUnit(const TableReadPlan& plan, const TableRowsContext& context,
+                                      DeletedScanState& state, PageRunState& run,
+                                      const std::function<void(const DeletedRowLocation&)>& beforeRow,
+                                      const DeletedUnitPasses& passes);
+
+// The whole-table form itself, on one thread.
 DeletedTableTotals ReadDeletedTableRows(const TableReadPlan& plan, const TableRowsContext& context, RowSink& sink,
                                         DeletedScanState& state, PageRunState& run,
                                         std::optional<DeletedScanMode> forcedMode,

@@ -184,50 +184,34 @@ DeletedTableTotals ReadDeletedTableRowsInRuns(const TableReadPlan& plan, const T
                                               std::optional<DeletedScanMode> forcedMode,
                                               const std::function<void(const DeletedRowLocation&)>& beforeRow,
                                               int jobs, size_t runPages) {
-  DeletedTableTotals totals;
-  if (plan.status != TablePlanStatus::kReady) return totals;
   if (runPages == 0) runPages = 1;
   jobs = std::max(jobs, 1);
-  state.NoRowLimit = true;
   // As on one thread: the question is answered by `forcedMode` or the host.
   SharedValues shared = context.shared;
   shared.CommandContext = CommandKind::kDeletedRows;
-  const std::vector<uint8_t> markedFree = PagesMarkedFree(context.files);
-  for (const TableReadUnit& unit : plan.units) {
-    run.PageList =
-        SelectDeletedRowPages(context.files.directory, context.shared.SqlVersion, unit.objectPart, unit.indexPart);
-    state.pageObjectId = unit.objectPart;
-    int64_t unitRows = 0;
-    auto counted = [&](const DeletedRowLocation& where) {
-      ++unitRows;
-      if (where.place == DeletedRowPlace::kGhost) {
-        ++totals.ghostRows;
-      } else {
-        ++totals.freeRows;
-      }
-      if (beforeRow) beforeRow(where);
-    };
-    state.Headers.clear();
-    state.Mode = DeletedScanMode::kCollectHeaders;
-    run.NextPageIndex = 0;
-    bool ok = PassInRuns(PassInputs{context, plan, run.PageList, markedFree, state.Headers, state.Mode, unit.objectPart},
-                         run, sink, counted, jobs, runPages);
-    if (ok) {
-      bool stored = false;
-      bool answer = true;
-      state.Mode = ChooseSearchMode(state, shared, context.messages, context.host, forcedMode, stored, answer);
-      if (stored) state.SearchModeAnswer = answer;
-      run.NextPageIndex = 0;
-      ok = PassInRuns(PassInputs{context, plan, run.PageList, markedFree, state.Headers, state.Mode, unit.objectPart},
-                      run, sink, counted, jobs, runPages);
-    }
-    if (!ok) ++totals.failedPages;
-    totals.pages += int32_t(run.PageList.size());
-    totals.rows += unitRows;
-    totals.headers += state.Headers.size();
-    totals.mode = state.Mode;
-  }
-  return totals;
+  const std::vector<uint8_t> markedFree =
+      plan.status == TablePlanStatus::kReady ? PagesMarkedFree(context.files) : std::vector<uint8_t>{};
+  return ForEachDeletedUnit(
+      plan, context, state, run, beforeRow,
+      [&](const TableReadUnit& unit, const std::function<void(const DeletedRowLocation&)>& counted) {
+        state.Headers.clear();
+        state.Mode = DeletedScanMode::kCollectHeaders;
+        run.NextPageIndex = 0;
+        bool ok = PassInRuns(
+            PassInputs{context, plan, run.PageList, markedFree, state.Headers, state.Mode, unit.objectPart}, run,
+            sink, counted, jobs, runPages);
+        if (ok) {
+          bool stored = false;
+          bool answer = true;
+          state.Mode = ChooseSearchMode(state, shared, context.messages, context.host, forcedMode, stored, answer);
+          if (stored) state.SearchModeAnswer = answer;
+          run.NextPageIndex = 0;
+          ok = PassInRuns(
+              PassInputs{context, plan, run.PageList, markedFree, state.Headers, state.Mode, unit.objectPart}, run,
+              sink, counted, jobs, runPages);
+        }
+        return ok;
+      });
 }
 
 }  // namespace kelvaro
