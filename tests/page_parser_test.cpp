@@ -725,8 +725,8 @@ namespace kelvaro {
 namespace {
 
 // HoldsReachPlainly: a record passes only when every fixed plan lies inside
-// its fixed part and no bitmap bit up to the plans' highest is set; bits
-// past that highest, in the same byte, do not count.
+// its fixed part and no fixed plan's bitmap bit is set; the bits of a
+// variable plan, of no plan, or past the fixed plans' highest do not count.
 TEST(PlanReach, RecordsPassOnlyWithEveryFixedColumnInsideAndNoNull) {
   struct Case {
     const char* name;
@@ -735,8 +735,10 @@ TEST(PlanReach, RecordsPassOnlyWithEveryFixedColumnInsideAndNoNull) {
     size_t fixedBytes;
     bool plain;
   };
-  // Plans: int @4 (bit 0), smallint @8 (bit 9): bits 10, reach end 10.
-  const ColumnDescriptors columns = {Column("a", 56, 4, 4, 1), Column("b", 52, 2, 8, 10)};
+  // Plans: int @4 (bit 0), nvarchar (bit 3, variable column 1), smallint @8
+  // (bit 9): bits 10, reach end 10.
+  const ColumnDescriptors columns = {Column("a", 56, 4, 4, 1), Column("v", 231, 20, -1, 4),
+                                     Column("b", 52, 2, 8, 10)};
   std::vector<ColumnPlan> plans;
   for (const ColumnDescriptor& c : columns) plans.push_back(PlanColumn(c));
   const PlanReach reach = ReachOf(plans.data(), plans.size());
@@ -746,7 +748,9 @@ TEST(PlanReach, RecordsPassOnlyWithEveryFixedColumnInsideAndNoNull) {
       {"no NULL", {0x00, 0x00}, 16, 6, true},
       {"a bit past the plans' highest", {0x00, 0xFC}, 16, 6, true},
       {"the second plan's bit", {0x00, 0x02}, 16, 6, false},
-      {"a bit below, of no plan", {0x10, 0x00}, 16, 6, false},
+      {"a bit below, of no plan", {0x10, 0x00}, 16, 6, true},
+      {"the variable plan's bit", {0x08, 0x00}, 16, 6, true},
+      {"the first plan's bit", {0x01, 0x00}, 16, 6, false},
       {"bitmap too short for the plans", {0x00}, 8, 6, false},
       {"fixed part ends inside the second column", {0x00, 0x00}, 16, 5, false},
   };
@@ -767,6 +771,7 @@ TEST(PlanReach, RecordsPassOnlyWithEveryFixedColumnInsideAndNoNull) {
     if (plain) {
       // What the check promises: every fixed plan stored where it says.
       for (const ColumnPlan& plan : plans) {
+        if (plan.kind != ColumnPlan::kFixed) continue;
         const ColumnBytes located = LocatePlannedColumn(view, layout, plan);
         EXPECT_EQ(located.kind, ColumnBytes::kStored);
         EXPECT_EQ(located.bytes.data, page.data() + at + plan.offset);

@@ -95,27 +95,18 @@ ColumnPlan PlanColumn(const ColumnDescriptor& column) {
 PlanReach ReachOf(const ColumnPlan* plans, size_t count) {
   PlanReach reach;
   for (size_t i = 0; i < count; ++i) {
-    if (plans[i].kind == ColumnPlan::kAbsent) continue;
+    if (plans[i].kind != ColumnPlan::kFixed) continue;
     if (plans[i].bit + 1 > reach.bits) reach.bits = plans[i].bit + 1;
-    if (plans[i].kind == ColumnPlan::kFixed && plans[i].end > reach.fixedEnd) reach.fixedEnd = plans[i].end;
+    if (plans[i].end > reach.fixedEnd) reach.fixedEnd = plans[i].end;
   }
+  reach.fixedMask.assign((reach.bits + 7) / 8, 0);
+  for (size_t i = 0; i < count; ++i) {
+    if (plans[i].kind != ColumnPlan::kFixed) continue;
+    reach.fixedMask[plans[i].bit / 8] |= uint8_t(1u << (plans[i].bit % 8));
+  }
+  if (reach.fixedMask.size() <= 8)
+    for (size_t i = 0; i < reach.fixedMask.size(); ++i) reach.fixedMask64 |= uint64_t(reach.fixedMask[i]) << (8 * i);
   return reach;
-}
-
-bool HoldsReachPlainly(ByteView page, const RecordLayout& layout, const PlanReach& reach) {
-  if (reach.fixedEnd > layout.fixedEnd || uint64_t(layout.start) + reach.fixedEnd > page.size) return false;
-  if (reach.bits > layout.bitmapBytes * 8) return false;
-  // The bitmap bytes that hold the plans' bits, all zero (bits past the
-  // plans' highest in the last of them do not count).
-  const uint32_t bytes = (reach.bits + 7) / 8;
-  if (bytes == 0) return true;
-  if (!page.Has(layout.bitmapAt, bytes)) return false;
-  uint8_t any = 0;
-  for (uint32_t i = 0; i + 1 < bytes; ++i) any |= page.data[layout.bitmapAt + i];
-  uint8_t last = page.data[layout.bitmapAt + bytes - 1];
-  if (reach.bits % 8 != 0) last &= uint8_t((1u << (reach.bits % 8)) - 1);
-  any |= last;
-  return any == 0;
 }
 
 }  // namespace kelvaro

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "record/column_descriptor.h"
 #include "common/bytes.h"
@@ -126,18 +127,21 @@ ColumnPlan PlanColumn(const ColumnDescriptor& column);
 ColumnBytes LocatePlannedColumn(ByteView page, const RecordLayout& layout, const ColumnPlan& plan);
 
 // What a set of plans needs of a record, for a parser that skips the
-// per-column checks where a record meets them all: the highest bitmap bit
-// of the plans and the highest end of their fixed columns.
+// per-column checks where a record meets them all: the bitmap bits of the
+// fixed plans and the highest end of their fixed columns.
 struct PlanReach {
-  uint32_t bits = 0;       // bitmap bits the plans name (highest bit + 1)
-  uint32_t fixedEnd = 0;   // highest xoffset + length of a fixed plan
+  uint32_t bits = 0;               // bitmap bits up to the highest fixed plan's (its bit + 1)
+  uint32_t fixedEnd = 0;           // highest xoffset + length of a fixed plan
+  std::vector<uint8_t> fixedMask;  // per bitmap byte, the bits of fixed plans
+  uint64_t fixedMask64 = 0;        // the same bytes as one word, when at most 8
 };
 PlanReach ReachOf(const ColumnPlan* plans, size_t count);
 
 // True when the record holds every fixed column of the plans inside its
-// fixed part and inside the page, and no bitmap bit up to the plans'
-// highest is set or outside the bitmap: then LocatePlannedColumn gives each
-// kFixed plan as kStored, its `length` bytes at page offset start + offset.
+// fixed part and inside the page, and no fixed plan's bitmap bit is set or
+// outside the bitmap: then LocatePlannedColumn gives each kFixed plan as
+// kStored, its `length` bytes at page offset start + offset. The bits of
+// other plans (variable columns) are not looked at.
 bool HoldsReachPlainly(ByteView page, const RecordLayout& layout, const PlanReach& reach);
 
 // ---- Inline definitions (per column of every record) ----
@@ -275,6 +279,54 @@ inline ColumnBytes LocateColumn(ByteView page, const RecordLayout& layout, const
       break;
   }
   return out;
+}
+
+// True when the record has variable columns and its whole end-offset array
+// lies inside the page.
+inline bool EndOffsetsInPage(ByteView page, const RecordLayout& layout) {
+  return HasVariableColumns(layout.status) &&
+         uint64_t(layout.endOffsetsAt) + 2 * uint64_t(layout.variableCount) <= page.size;
+}
+
+// LocatePlannedColumn for a kVariable plan of a record for which
+// EndOffsetsInPage holds: the same result, the entries read without a
+// bounds check each.
+[[gnu::always_inline]] inline ColumnBytes LocateVariablePlanInPage(ByteView page, const RecordLayout& layout,
+                                                                 const ColumnPlan& plan) {
+  ColumnBytes out;
+  if (plan.bit >= layout.bitmapBytes * 8) return out;
+  const uint64_t bitmapByte = uint64_t(layout.bitmapAt) + plan.bit / 8;
+  if (bitmapByte >= page.size || ((page.data[bitmapByte] >> (plan.bit % 8)) & 1)) return out;
+  const uint32_t e = plan.variable;
+  if (e < 1 || e > layout.variableCount) return out;  // kNull
+  const uint8_t* entries = page.data + layout.endOffsetsAt;
+  const int64_t begin =
+      e == 1 ? int64_t(layout.variableStart) : int64_t(layout.start) + (LoadU16(entries + 2 * (e - 2)) & 0x7FFF);
+  const uint16_t entry = LoadU16(entries + 2 * (e - 1));
+  const int64_t stop = int64_t(layout.start) + (entry & 0x7FFF);
+  out.kind = ColumnBytes::kEmpty;
+  if (begin >= stop || !page.Has(begin, stop - begin) || stop - begin > kValueBufferSize) return out;
+  out.kind = ColumnBytes::kStored;
+  out.complex = (entry & 0x8000) ? 1 : 0;
+  out.n = int32_t(stop - begin);
+  out.bytes = ByteView{page.data + begin, size_t(stop - begin)};
+  return out;
+}
+
+inline bool HoldsReachPlainly(ByteView page, const RecordLayout& layout, const PlanReach& reach) {
+  if (reach.fixedEnd > layout.fixedEnd || uint64_t(layout.start) + reach.fixedEnd > page.size) return false;
+  if (reach.bits > layout.bitmapBytes * 8) return false;
+  // No fixed plan's bit set; the bitmap holds them all (checked above).
+  const size_t bytes = reach.fixedMask.size();
+  if (bytes == 0) return true;
+  if (!page.Has(layout.bitmapAt, bytes)) return false;
+  if (bytes <= 8 && page.Has(layout.bitmapAt, 8)) {
+    // One word read: its bytes past the bitmap are masked off.
+    return (LoadU64(page.data + layout.bitmapAt) & reach.fixedMask64) == 0;
+  }
+  uint8_t any = 0;
+  for (size_t i = 0; i < bytes; ++i) any |= page.data[layout.bitmapAt + i] & reach.fixedMask[i];
+  return any == 0;
 }
 
 }  // namespace kelvaro

@@ -70,13 +70,13 @@ inline char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t
   if (value.data != nullptr) {
     switch (column.xtype) {
       case 56:  // int
-        if (value.size >= 4) return WriteSignedDigits(LoadI32(value.data), p);
+        if (value.size >= 4) return WriteSignedDigits32(LoadI32(value.data), p);
         break;
       case 52:  // smallint
-        if (value.size >= 2) return WriteSignedDigits(LoadI16(value.data), p);
+        if (value.size >= 2) return WriteSignedDigits32(LoadI16(value.data), p);
         break;
       case 48:  // tinyint
-        if (value.size >= 1) return WriteUnsignedDigits(value.data[0], p);
+        if (value.size >= 1) return WriteUnsignedDigits32(value.data[0], p);
         break;
       case 127:  // bigint
         if (value.size >= 8) return WriteSignedDigits(LoadI64(value.data), p);

@@ -66,6 +66,18 @@ inline char* WriteUnsignedDigits(uint64_t value, char* p) {
   return p + count;
 }
 
+// The same for a value of 32 bits, in 32-bit arithmetic (room for 10).
+inline char* WriteUnsignedDigits32(uint32_t value, char* p) {
+  static constexpr uint32_t kTens[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
+                                         100000000u, 1000000000u};
+  const int bits = 32 - __builtin_clz(value | 1);
+  int count = (bits * 1233) >> 12;
+  count += count < 10 && value >= kTens[count] ? 1 : 0;
+  if (count == 0) count = 1;
+  WriteDigitsBackward(value, p + count);
+  return p + count;
+}
+
 // The same for a signed value ("-" first when negative; room for 21).
 inline char* WriteSignedDigits(int64_t value, char* p) {
   if (value < 0) {
@@ -73,6 +85,15 @@ inline char* WriteSignedDigits(int64_t value, char* p) {
     return WriteUnsignedDigits(0 - uint64_t(value), p);
   }
   return WriteUnsignedDigits(uint64_t(value), p);
+}
+
+// The same for a value of 32 bits (room for 11).
+inline char* WriteSignedDigits32(int32_t value, char* p) {
+  if (value < 0) {
+    *p++ = '-';
+    return WriteUnsignedDigits32(0u - uint32_t(value), p);
+  }
+  return WriteUnsignedDigits32(uint32_t(value), p);
 }
 
 // General number form of `value`:

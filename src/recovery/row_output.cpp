@@ -10,7 +10,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/codepage.h"
+#include "record/decode_datetime.h"
 #include "record/value_decoder.h"
+#include "record/value_forms.h"
 
 namespace kelvaro {
 
@@ -236,17 +239,52 @@ bool CachesTexts(const ColumnDescriptor& column) {
   }
 }
 
+// How a stored cell of the column is written (SettlePlainColumns).
+enum RowTextSink::CellOp : uint8_t {
+  kOpAny,           // through the decoder
+  kOpInt,           // int, smallint, tinyint, bigint: digits, inline
+  kOpKept,          // a slow fixed-length type whose texts are kept
+  kOpUtf16Stored,   // nvarchar, ntext: UTF-16 text unless complex
+  kOpUtf16Fixed,    // nchar: UTF-16 text of the column's length
+};
+
 void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
   if (plainFor_ == columns.data() && plain_.size() == columns.size()) return;
   plain_.assign(columns.size(), 0);
-  cached_.assign(columns.size(), 0);
+  cells_.assign(columns.size(), CellPlan{});
+  fixedRoom_ = 1;
+  std::vector<ColumnPlan> plans(columns.size());
   for (size_t c = 0; c < columns.size(); ++c) {
-    plain_[c] = IsPlainTextType(columns[c].xtype) ? 1 : 0;
-    cached_[c] = CachesTexts(columns[c]) ? 1 : 0;
+    const ColumnDescriptor& column = columns[c];
+    plans[c] = PlanColumn(column);
+    plain_[c] = IsPlainTextType(column.xtype) ? 1 : 0;
+    CellPlan& cell = cells_[c];
+    cell.plain = plain_[c];
+    cell.xtype = column.xtype;
+    cell.length = column.length;
+    if (plans[c].kind == ColumnPlan::kFixed) {
+      cell.fixed = 1;
+      cell.offset = plans[c].offset;
+      cell.size = plans[c].length;
+      fixedRoom_ += ColumnValueRoom(cell.size) + 2;
+    }
+    switch (column.xtype) {
+      case 56: case 52: case 48: case 127:
+        cell.op = kOpInt;
+        break;
+      case 231: case 99:
+        cell.op = kOpUtf16Stored;
+        break;
+      case 239:
+        cell.op = kOpUtf16Fixed;
+        break;
+      default:
+        cell.op = CachesTexts(column) ? kOpKept : kOpAny;
+        break;
+    }
   }
   cache_.assign(columns.size() * kCacheEntries, CachedText{});
-  std::vector<ColumnPlan> plans(columns.size());
-  for (size_t c = 0; c < columns.size(); ++c) plans[c] = PlanColumn(columns[c]);
+  uses_.assign(columns.size(), KeptUse{});
   reach_ = ReachOf(plans.data(), plans.size());
   plainFor_ = columns.data();
 }
@@ -336,6 +374,88 @@ char* RowTextSink::RewriteField(char* begin, char* end) {
   return format_ == RowFormat::kCsv ? CsvText(field_, begin) : TsvValue(field_, begin);
 }
 
+
+// The text of a fixed-length value as the decoder writes it, the commonest
+// of the slow types (datetime, money, floating point) without its dispatch.
+inline char* WriteFixedForm(const ColumnDescriptor& column, const ColumnBytes& cell, const TextConverter& text,
+                            char* p, const uint8_t* pageEnd) {
+  const ByteView value = cell.bytes;
+  if (value.data != nullptr) {
+    switch (column.xtype) {
+      case 61:  // datetime
+        if (char* end = WriteDateTime(value, p)) return end;
+        break;
+      case 58:  // smalldatetime
+        if (char* end = WriteSmallDateTime(value, p)) return end;
+        break;
+      case 60:  // money
+        if (value.size >= 8) return WriteMoney(LoadI64(value.data), p);
+        break;
+      case 122:  // smallmoney
+        if (value.size >= 4) return WriteMoney(LoadI32(value.data), p);
+        break;
+      case 59:  // real
+        if (value.size >= 4) {
+          float f;
+          const uint32_t raw = LoadU32(value.data);
+          std::memcpy(&f, &raw, 4);
+          return WriteGeneralNumber(double(f), p);
+        }
+        break;
+      case 62:  // float
+        if (value.size >= 8) {
+          double d;
+          const uint64_t raw = LoadU64(value.data);
+          std::memcpy(&d, &raw, 8);
+          return WriteGeneralNumber(d, p);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return WriteColumnValue(column, cell.n, cell.complex, value, text, p, pageEnd);
+}
+
+// A cell of a kOpKept column: its text copied from the column's kept texts
+// when its bytes were met lately, else decoded and kept. A column whose
+// values seldom repeat rests from the look-up for a while.
+[[gnu::always_inline]] inline char* RowTextSink::WriteKeptValue(size_t c, const ColumnDescriptor& column, const ColumnBytes& cell,
+                                  const TextConverter& text, char* p, const uint8_t* pageEnd) {
+  KeptUse& use = uses_[c];
+  if (use.rest > 0 || cell.bytes.size != size_t(column.length)) {
+    if (use.rest > 0) --use.rest;
+    return WriteFixedForm(column, cell, text, p, pageEnd);
+  }
+  // The value's bytes (1 to 8 of them, the column's length) as the key.
+  uint64_t key = 0;
+  if (cell.bytes.data + 8 <= pageEnd) {
+    std::memcpy(&key, cell.bytes.data, 8);
+    if (cell.bytes.size < 8) key &= (uint64_t(1) << (8 * cell.bytes.size)) - 1;
+  } else {
+    std::memcpy(&key, cell.bytes.data, cell.bytes.size);
+  }
+  if (++use.looks == kKeptWindow) {
+    if (use.hits < kKeptWindow / 4) use.rest = kKeptRest;
+    use.looks = 0;
+    use.hits = 0;
+  }
+  CachedText& entry = cache_[c * kCacheEntries + ((key * 0x9E3779B97F4A7C15ull) >> 60)];
+  if (entry.size != 0 && entry.key == key) {
+    ++use.hits;
+    std::memcpy(p, entry.text, sizeof entry.text);
+    return p + entry.size;
+  }
+  char* const end = WriteFixedForm(column, cell, text, p, pageEnd);
+  const size_t size = size_t(end - p);
+  if (size >= 1 && size <= sizeof entry.text) {
+    entry.key = key;
+    entry.size = uint8_t(size);
+    std::memcpy(entry.text, p, sizeof entry.text);
+  }
+  return end;
+}
+
 void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const ColumnDescriptors& columns,
                               const ColumnPlan* plans, const TextConverter& text) {
   if (full()) {
@@ -348,89 +468,119 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
   const char separator = csv ? ',' : '\t';
   const uint8_t(&special)[4] = csv ? kCsvBytes : kTsvBytes;
   const uint8_t* const pageEnd = page.data + page.size;
-  // The row is written in place and counts only once it is complete
-  // (Advance); room is made for each cell before it is written, keeping the
-  // cells already written.
-  char* begin = output_.Reserve(kRowRoom);
-  char* p = begin;
-  // Most records hold every fixed column and no NULL: their fixed columns
-  // are then taken without a check each.
+  // Most records hold every fixed column and no NULL among them: their
+  // fixed columns are then taken without a check each, and the room for
+  // all of them (fixedRoom_) is made with the row's, so that only the other
+  // cells make room for themselves (keeping the fixed room after them).
   const bool plainRecord = HoldsReachPlainly(page, layout, reach_);
+  const bool endsInPage = EndOffsetsInPage(page, layout);
+  // The row is written in place and counts only once it is complete
+  // (Advance); the room kept for each cell keeps the cells already written.
+  char* begin = output_.Reserve(kRowRoom > fixedRoom_ ? kRowRoom : fixedRoom_);
+  char* p = begin;
   for (size_t c = 0; c < count; ++c) {
+    const CellPlan& plan = cells_[c];
     ColumnBytes cell;
-    if (plainRecord && plans[c].kind == ColumnPlan::kFixed) {
+    if (plainRecord && plan.fixed) {
       cell.kind = ColumnBytes::kStored;
-      cell.bytes = ByteView{page.data + layout.start + plans[c].offset, plans[c].length};
+      cell.bytes = ByteView{page.data + layout.start + plan.offset, plan.size};
     } else {
-      cell = LocatePlannedColumn(page, layout, plans[c]);
-    }
-    const size_t room = ColumnValueRoom(cell.bytes.size) + 2;
-    if (size_t(output_.limit() - p) < room) p = output_.Extend(begin, p, room);
-    if (c > 0) *p++ = separator;
-    switch (cell.kind) {
-      case ColumnBytes::kNull:
+      cell = endsInPage && plans[c].kind == ColumnPlan::kVariable ? LocateVariablePlanInPage(page, layout, plans[c])
+                                                                  : LocatePlannedColumn(page, layout, plans[c]);
+      const size_t room = ColumnValueRoom(cell.bytes.size) + 2 + fixedRoom_;
+      if (size_t(output_.limit() - p) < room) p = output_.Extend(begin, p, room);
+      if (cell.kind == ColumnBytes::kNull) {
+        if (c > 0) *p++ = separator;
         // csv: the empty unquoted field; tsv: the text of an absent value.
         if (!csv) {
           std::memcpy(p, kAbsentValueText.data(), kAbsentValueText.size());
           p += kAbsentValueText.size();
         }
-        break;
-      case ColumnBytes::kEmpty:
+        continue;
+      }
+      if (cell.kind == ColumnBytes::kEmpty) {
+        if (c > 0) *p++ = separator;
         if (csv) {
           p[0] = '"';
           p[1] = '"';
           p += 2;
         }
-        break;
-      case ColumnBytes::kStored: {
-        char* const start = p;
-        if (cached_[c] && cell.bytes.size == size_t(columns[c].length)) {
-          // The value's bytes (1 to 8 of them, the column's length) as the key.
-          uint64_t key = 0;
-          if (cell.bytes.data + 8 <= pageEnd) {
-            std::memcpy(&key, cell.bytes.data, 8);
-            if (cell.bytes.size < 8) key &= (uint64_t(1) << (8 * cell.bytes.size)) - 1;
-          } else {
-            std::memcpy(&key, cell.bytes.data, cell.bytes.size);
-          }
-          CachedText& entry = cache_[c * kCacheEntries + ((key * 0x9E3779B97F4A7C15ull) >> 60)];
-          if (entry.size != 0 && entry.key == key) {
-            std::memcpy(p, entry.text, sizeof entry.text);
-            p += entry.size;
-          } else {
-            p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, start, pageEnd);
-            const size_t size = size_t(p - start);
-            if (size >= 1 && size <= sizeof entry.text) {
-              entry.key = key;
-              entry.size = uint8_t(size);
-              std::memcpy(entry.text, start, sizeof entry.text);
-            }
-          }
-        } else {
-          p = WriteColumnValue(columns[c], cell.n, cell.complex, cell.bytes, text, start, pageEnd);
-        }
-        if (csv) {
-          if (p == start) {
-            p[0] = '"';
-            p[1] = '"';
-            p += 2;
-            break;
-          }
-          if (IsAbsentText(start, p)) {
-            p = start;
-            break;
-          }
-        }
-        if (plain_[c]) break;
-        const bool mayHold = cell.complex == 0 && IsUtf16TextType(columns[c].xtype)
-                                 ? Utf16HoldsAnyOf(cell.bytes, pageEnd, special)
-                                 : HoldsAnyOf(start, p, special);
-        if (mayHold) p = RewriteField(start, p);
-        break;
+        continue;
       }
     }
+    if (c > 0) *p++ = separator;
+    char* const start = p;
+    const ByteView value = cell.bytes;
+    // Whether the text may hold a byte to quote or escape; a UTF-16 text
+    // tells it from its stored units.
+    bool mayHold = false;
+    bool written = false;
+    switch (plan.op) {
+      case kOpInt:
+        // Digits need neither quotes nor a look; a value too short for its
+        // type goes through the decoder like any other.
+        if (value.data == nullptr) break;
+        switch (plan.xtype) {
+          case 56:
+            if (value.size >= 4) p = WriteSignedDigits32(LoadI32(value.data), p);
+            break;
+          case 52:
+            if (value.size >= 2) p = WriteSignedDigits32(LoadI16(value.data), p);
+            break;
+          case 48:
+            if (value.size >= 1) p = WriteUnsignedDigits32(value.data[0], p);
+            break;
+          default:
+            if (value.size >= 8) p = WriteSignedDigits(LoadI64(value.data), p);
+            break;
+        }
+        if (p != start) continue;
+        break;
+      case kOpKept:
+        p = WriteKeptValue(c, columns[c], cell, text, start, pageEnd);
+        written = true;
+        break;
+      case kOpUtf16Stored:
+        if (cell.complex == 0 && value.data != nullptr && value.data < pageEnd) {
+          // As the decoder writes it: the n stored bytes, up to a U+0000.
+          const ByteView units{value.data, cell.n <= 0                  ? 0
+                                           : size_t(cell.n) < value.size ? size_t(cell.n)
+                                                                         : value.size};
+          p = text.WriteUtf16UpToZero(units.data, units.size, p, size_t(pageEnd - units.data));
+          mayHold = Utf16HoldsAnyOf(units, pageEnd, special);
+          written = true;
+        }
+        break;
+      case kOpUtf16Fixed:
+        if (value.data != nullptr && value.data < pageEnd && plan.length >= 0 &&
+            value.size >= size_t(plan.length)) {
+          const ByteView units{value.data, size_t(plan.length)};
+          p = text.WriteUtf16UpToZero(units.data, units.size, p, size_t(pageEnd - units.data));
+          mayHold = Utf16HoldsAnyOf(units, pageEnd, special);
+          written = true;
+        }
+        break;
+      default:
+        break;
+    }
+    if (!written) {
+      p = WriteColumnValue(columns[c], cell.n, cell.complex, value, text, start, pageEnd);
+      mayHold = !plan.plain && HoldsAnyOf(start, p, special);
+    }
+    if (csv) {
+      if (p == start) {
+        p[0] = '"';
+        p[1] = '"';
+        p += 2;
+        continue;
+      }
+      if (IsAbsentText(start, p)) {
+        p = start;
+        continue;
+      }
+    }
+    if (mayHold) p = RewriteField(start, p);
   }
-  if (output_.limit() - p < 1) p = output_.Extend(begin, p, 1);
   *p++ = '\n';
   output_.Advance(p);
   ++rows_;

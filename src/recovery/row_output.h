@@ -88,6 +88,9 @@ class RowTextSink final : public RowSink, private RecordRowWriter {
   // Rewrites the text at [begin, end) of the output as a quoted csv or an
   // escaped tsv field; returns the new end.
   char* RewriteField(char* begin, char* end);
+  enum CellOp : uint8_t;
+  char* WriteKeptValue(size_t c, const ColumnDescriptor& column, const ColumnBytes& cell, const TextConverter& text,
+                       char* p, const uint8_t* pageEnd);
 
   RowFormat format_;
   OutputBuffer& output_;
@@ -109,7 +112,33 @@ class RowTextSink final : public RowSink, private RecordRowWriter {
   };
   static constexpr size_t kCacheEntries = 16;  // found by the top 4 bits of a hash
   std::vector<CachedText> cache_;  // kCacheEntries per column
-  std::vector<uint8_t> cached_;    // per column: 1 when its texts are kept
+  // Per column, how often its kept texts were found lately: after a window
+  // of kKeptWindow look-ups that found fewer than a quarter, the column's
+  // next kKeptRest cells are decoded without a look-up (either way gives
+  // the same text; the look-up and the keeping only cost where values do
+  // not repeat).
+  struct KeptUse {
+    uint32_t looks = 0;
+    uint32_t hits = 0;
+    uint32_t rest = 0;
+  };
+  static constexpr uint32_t kKeptWindow = 256;
+  static constexpr uint32_t kKeptRest = 4096;
+  std::vector<KeptUse> uses_;
+  // Per column, what writing a stored cell needs, in one place: its CellOp,
+  // whether its texts are plain, and where a fixed column lies.
+  struct CellPlan {
+    uint8_t op = 0;
+    uint8_t plain = 0;
+    uint8_t fixed = 0;    // a kFixed plan: at offset, size bytes
+    int32_t xtype = 0;
+    int32_t length = 0;   // the descriptor's length
+    uint32_t offset = 0;
+    uint32_t size = 0;
+  };
+  std::vector<CellPlan> cells_;
+  // Room for every fixed cell of a row and its newline.
+  size_t fixedRoom_ = 1;
   PlanReach reach_;                // of the columns' plans
 };
 
