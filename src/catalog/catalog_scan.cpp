@@ -18,6 +18,7 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
   mount.secondaryPaths = request.secondaryPaths;
   mount.readPfsAllocation = request.pages.skipFreePages;
   mount.forcedVersion = request.forcedVersion;
+  mount.jobs = request.jobs;
   if (!MountFileSet(mount, context.files, context.versionChoice, shared, context.messages, context.host)) {
     result.status = CatalogScanStatus::kMountFailed;
     return result;

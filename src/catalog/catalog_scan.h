@@ -66,6 +66,7 @@ struct CatalogScanRequest {
   std::vector<std::string> secondaryPaths;  // in the order added
   PageRunOptions pages;                     // free pages, start from page
   SqlVersion forcedVersion = SqlVersion::kUnknown;  // overrides the version word; kUnknown: none
+  int jobs = 1;                                     // threads of the mount's directory pass
 };
 
 // The program records the scan reads and fills; the caller owns them all.

@@ -12,6 +12,7 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
   request.secondaryPaths.assign(options.files.begin() + 1, options.files.end());
   request.pages.skipFreePages = options.readPfsAllocation;
   request.forcedVersion = ForcedVersion(options);
+  request.jobs = options.jobs;
   // The bad-page option applies to the catalog scan as to the table read.
   context.skip.skipBadPages = options.skipBadPages;
   const CatalogScanContext scan{context.files, context.versionChoice, context.shared,   context.store,

@@ -169,7 +169,10 @@ void AddDeletedCommand(CLI::App& app, CliContext& context) {
   auto options = std::make_shared<DeletedOptions>();
   CLI::App* command = app.add_subcommand("deleted", "run the catalog scan and write the deleted rows of a table");
   AddTableOptions(*command, options->table, options->id, context,
-                  [options, &context] { RunDeleted(*options, context); });
+                  [options, &context] {
+                    options->mount.jobs = options->jobs;
+                    RunDeleted(*options, context);
+                  });
   command->add_option("--mode", options->mode, "restricted (default when record headers are found), easy or signature")
       ->check(CLI::IsMember({"restricted", "easy", "signature"}));
   command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));

@@ -142,7 +142,10 @@ void AddDumpCommand(CLI::App& app, CliContext& context) {
   AddFreePagesOption(*command, options->mount);
   AddBadPagesOption(*command, options->mount);
   AddJobsOption(*command, options->jobs);
-  command->callback([options, &context] { RunDump(*options, context); });
+  command->callback([options, &context] {
+    options->mount.jobs = options->jobs;
+    RunDump(*options, context);
+  });
 }
 
 }  // namespace kelvaro::cli

@@ -224,7 +224,10 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
   AddFreePagesOption(*command, options->mount);
   AddBadPagesOption(*command, options->mount);
   AddJobsOption(*command, options->jobs);
-  command->callback([options, &context] { RunExport(*options, context); });
+  command->callback([options, &context] {
+    options->mount.jobs = options->jobs;
+    RunExport(*options, context);
+  });
 }
 
 }  // namespace kelvaro::cli

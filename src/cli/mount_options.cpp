@@ -38,6 +38,7 @@ bool MountFromOptions(const MountOptions& options, CliContext& context) {
   request.secondaryPaths.assign(options.files.begin() + 1, options.files.end());
   request.readPfsAllocation = options.readPfsAllocation;
   request.forcedVersion = ForcedVersion(options);
+  request.jobs = options.jobs;
   bool mounted = MountFileSet(request, context.files, context.versionChoice, context.shared, context.tables,
                               context.host);
   context.host.EndProgress();

@@ -26,6 +26,7 @@ struct MountOptions {
   std::vector<std::string> files;  // primary first, then the secondary files
   bool readPfsAllocation = false;  // set by commands that offer it
   bool skipBadPages = false;       // --skip-bad-pages, set by commands that offer it
+  int jobs = 1;                    // threads of the mount's directory pass (the command's --jobs)
 };
 
 void AddMountOptions(CLI::App& command, MountOptions& options);

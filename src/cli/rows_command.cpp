@@ -165,7 +165,10 @@ void RunRows(const RowsOptions& options, CliContext& context) {
 void AddRowsCommand(CLI::App& app, CliContext& context) {
   auto options = std::make_shared<RowsOptions>();
   CLI::App* command = app.add_subcommand("rows", "run the catalog scan and write every row of a table");
-  AddTableOptions(*command, options->table, options->id, context, [options, &context] { RunRows(*options, context); });
+  AddTableOptions(*command, options->table, options->id, context, [options, &context] {
+    options->mount.jobs = options->jobs;
+    RunRows(*options, context);
+  });
   command->add_option("--partition", options->partition, "read only the K-th partition-list entry (from 1)")
       ->check(CLI::PositiveNumber);
   command->add_option("--format", options->format, "csv (default) or tsv")->check(CLI::IsMember({"csv", "tsv"}));

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/number_forms.h"
 #include "storage/page.h"
@@ -90,6 +95,94 @@ void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSe
   pass.host.SetProgress(100);
 }
 
+// One contiguous part of a file's directory pass, read and checked on a
+// thread of its own: what only the page itself decides (the entry's header
+// fields and check) is written straight into the directory, whose entries
+// the parts share none of; what depends on the order of pages (the unread
+// list, the PFS marks, which may reach into another part) is kept for the
+// calling thread to apply in page order afterwards.
+struct DirectoryPart {
+  int64_t from = 0;  // file pages [from, to)
+  int64_t to = 0;
+  std::vector<int32_t> unread;                       // global pages not read in full
+  std::vector<std::pair<int32_t, PageBuffer>> pfs;  // PFS pages, torn bits restored
+  std::exception_ptr fault;
+};
+
+void FillDirectoryPart(const DataFile& file, int32_t base, bool checksums, bool readPfsAllocation, FileSet& files,
+                       DirectoryPart& part, DirectoryPass* progress) {
+  try {
+    auto block = std::make_unique<uint8_t[]>(size_t(kBlockPages * kPageSize));
+    for (int64_t first = part.from; first < part.to; first += kBlockPages) {
+      const int64_t pages = std::min<int64_t>(kBlockPages, part.to - first);
+      const size_t want = size_t(pages * kPageSize);
+      const size_t got = file.ReadAt(first * kPageSize, block.get(), want);
+      for (int64_t i = 0; i < pages; ++i) {
+        uint8_t* page = block.get() + i * kPageSize;
+        size_t end = size_t((i + 1) * kPageSize);
+        bool full = end <= got || (got < want && file.ReadAt((first + i) * kPageSize, page, kPageSize) == kPageSize);
+        const int32_t globalPage = int32_t(base + first + i);
+        if (!full) {
+          part.unread.push_back(globalPage);
+          continue;
+        }
+        PageDirectoryEntry& entry = files.directory[size_t(globalPage)];
+        ReadDirectoryEntry(page, entry);
+        entry.check = CheckPage(page, checksums);
+        if (readPfsAllocation && entry.pageType == kPfsPageType && IsPfsPageNumber(entry.pageid)) {
+          part.pfs.emplace_back(globalPage, PageBuffer{});
+          std::copy(page, page + kPageSize, part.pfs.back().second.begin());
+          RestoreTornBits(part.pfs.back().second);
+        }
+      }
+      if (progress != nullptr && progress->throttle.Due()) {
+        // The first part reports for all: the parts move at the same pace.
+        progress->host.SetProgress(ProgressPercent(first + pages, part.to));
+        progress->host.PumpMessages();
+      }
+    }
+  } catch (...) {
+    part.fault = std::current_exception();
+  }
+}
+
+// FillDirectory on `jobs` threads, the calling thread reading the first part.
+void FillDirectoryInParts(const DataFile& file, int32_t pageCount, int32_t base, FileSet& files, DirectoryPass& pass,
+                          int jobs) {
+  std::vector<DirectoryPart> parts(static_cast<size_t>(jobs));
+  const int64_t blocks = (int64_t(pageCount) + kBlockPages - 1) / kBlockPages;
+  for (int k = 0; k < jobs; ++k) {
+    parts[size_t(k)].from = std::min<int64_t>(pageCount, blocks * k / jobs * kBlockPages);
+    parts[size_t(k)].to = std::min<int64_t>(pageCount, blocks * (k + 1) / jobs * kBlockPages);
+  }
+  std::vector<std::thread> threads;
+  threads.reserve(size_t(jobs - 1));
+  for (int k = 1; k < jobs; ++k) {
+    threads.emplace_back(FillDirectoryPart, std::cref(file), base, pass.checksums, pass.readPfsAllocation,
+                         std::ref(files), std::ref(parts[size_t(k)]), nullptr);
+  }
+  FillDirectoryPart(file, base, pass.checksums, pass.readPfsAllocation, files, parts[0], &pass);
+  for (std::thread& thread : threads) thread.join();
+  for (DirectoryPart& part : parts) {
+    if (part.fault) std::rethrow_exception(part.fault);
+  }
+  // In page order, as one thread would have met them.
+  for (DirectoryPart& part : parts) {
+    files.unreadPages += int64_t(part.unread.size());
+    files.unreadPageList.insert(files.unreadPageList.end(), part.unread.begin(), part.unread.end());
+    for (const auto& [globalPage, pfsPage] : part.pfs) {
+      if (!ParsePfsPage(pfsPage, globalPage, files.directory)) {
+        ++files.pfsFailures;
+        pass.host.ShowMessage(MessageText(pass.messages, kMessagePfsError));
+      }
+    }
+  }
+  pass.host.SetProgress(100);
+}
+
+// Files shorter than this many blocks per thread are read on one thread.
+constexpr int64_t kLeastBlocksPerPart = 16;
+
 }  // namespace
 
 bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versionChoice, SharedValues& shared,
@@ -165,7 +258,13 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
     int32_t base = f == 0 ? 0 : files.PageBases[size_t(f - 1)];
     host.SetProgress(0);
     file.AdviseSequential();
-    FillDirectory(file, counts[size_t(f)], base, files, pass);
+    const int64_t blocks = (int64_t(counts[size_t(f)]) + kBlockPages - 1) / kBlockPages;
+    const int jobs = int(std::clamp<int64_t>(std::min<int64_t>(request.jobs, blocks / kLeastBlocksPerPart), 1, 64));
+    if (jobs > 1) {
+      FillDirectoryInParts(file, counts[size_t(f)], base, files, pass, jobs);
+    } else {
+      FillDirectory(file, counts[size_t(f)], base, files, pass);
+    }
   }
   return true;
 }

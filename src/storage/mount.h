@@ -48,6 +48,10 @@ struct MountRequest {
   std::vector<std::string> secondaryPaths;  // the secondary files, in the order added
   bool readPfsAllocation = false;           // mark allocated pages from the PFS pages
   SqlVersion forcedVersion = SqlVersion::kUnknown;  // overrides the detected version; kUnknown: none
+  // Threads of the directory pass: a file of many pages is read and checked
+  // in that many contiguous parts at once (the directory, the unread list
+  // and the PFS marks come out as on one thread); 1: one thread.
+  int jobs = 1;
 };
 
 bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versionChoice, SharedValues& shared,
