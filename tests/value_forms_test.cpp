@@ -211,5 +211,39 @@ TEST(CalendarDate, EveryDayOfYearsOneTo9999) {
   }
 }
 
+// The integer writers against std::to_chars: every power of ten and its
+// neighbours (where the digit count changes), both ends of each type, and
+// many random values of every magnitude.
+TEST(IntegerDigits, EqualToCharsAtEveryMagnitude) {
+  std::vector<int64_t> values = {0, 1, 9, 10, 99, 100, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN};
+  for (int64_t ten = 1; ten <= INT64_MAX / 10; ten *= 10) {
+    for (int64_t v : {ten - 1, ten, ten + 1, 10 * ten - 1}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  std::mt19937_64 random(17);
+  for (int digits = 1; digits <= 19; ++digits) {
+    for (int i = 0; i < 200; ++i) values.push_back(int64_t(random() % 9000000000000000000ull) >> (3 * (19 - digits)));
+  }
+  auto expected = [](auto v) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+  };
+  for (int64_t v : values) {
+    SCOPED_TRACE(v);
+    char out[32];
+    EXPECT_EQ(std::string(out, WriteSignedDigits(v, out)), expected(v));
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      EXPECT_EQ(std::string(out, WriteSignedDigits32(int32_t(v), out)), expected(int32_t(v)));
+    }
+    if (v >= 0 && v <= int64_t(UINT32_MAX)) {
+      EXPECT_EQ(std::string(out, WriteUnsignedDigits32(uint32_t(v), out)), expected(uint32_t(v)));
+    }
+  }
+  char out[32];
+  EXPECT_EQ(std::string(out, WriteUnsignedDigits32(UINT32_MAX, out)), "4294967295");
+}
+
 }  // namespace
 }  // namespace kelvaro

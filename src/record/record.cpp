@@ -33,23 +33,28 @@ std::string NullBits(ByteView bitmap) {
 RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout) {
   layout = RecordLayout{};
   layout.start = start;
-  if (!page.U8(start, layout.status)) return RecordCheck::kNoStatusByte;
+  // Offsets as unsigned sums: every part is below 2^17, so none wraps.
+  const size_t size = page.size;
+  const uint8_t* const d = page.data;
+  const size_t r = start;
+  if (r >= size) return RecordCheck::kNoStatusByte;
+  layout.status = d[r];
   if (!IsParsedRecordKind(layout.status)) return RecordCheck::kOtherKind;
 
   // M at R + 2; the number of columns N at R + M (so R + M + 2 must fit).
-  const int64_t r = start;
-  if (!page.U16(r + 2, layout.fixedEnd)) return RecordCheck::kPastPage;
-  const int64_t countAt = r + layout.fixedEnd;
-  if (!page.U16(countAt, layout.columnCount)) return RecordCheck::kPastPage;
+  if (r + 4 > size) return RecordCheck::kPastPage;
+  layout.fixedEnd = LoadU16(d + r + 2);
+  const size_t countAt = r + layout.fixedEnd;
+  if (countAt + 2 > size) return RecordCheck::kPastPage;
+  layout.columnCount = LoadU16(d + countAt);
 
-  // Null bitmap: NB = ceil(N / 8) bytes right after N.
+  // Null bitmap: NB = ceil(N / 8) bytes right after N; then V, read whether
+  // or not bit 5 is set (the bitmap fits whenever V does).
   layout.bitmapBytes = (uint32_t(layout.columnCount) + 7) / 8;
   layout.bitmapAt = uint32_t(countAt + 2);
-  if (!page.Has(layout.bitmapAt, layout.bitmapBytes)) return RecordCheck::kPastPage;
-
-  // V follows the bitmap and is read whether or not bit 5 is set.
-  const int64_t variableCountAt = int64_t(layout.bitmapAt) + layout.bitmapBytes;
-  if (!page.U16(variableCountAt, layout.variableCount)) return RecordCheck::kPastPage;
+  const size_t variableCountAt = size_t(layout.bitmapAt) + layout.bitmapBytes;
+  if (variableCountAt + 2 > size) return RecordCheck::kPastPage;
+  layout.variableCount = LoadU16(d + variableCountAt);
   if (layout.variableCount > 255) return RecordCheck::kTooManyVariables;
 
   layout.endOffsetsAt = uint32_t(variableCountAt + 2);

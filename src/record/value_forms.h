@@ -66,16 +66,42 @@ inline char* WriteUnsignedDigits(uint64_t value, char* p) {
   return p + count;
 }
 
-// The same for a value of 32 bits, in 32-bit arithmetic (room for 10).
+// The same for a value of 32 bits, in 32-bit arithmetic (room for 10):
+// values below 10^8 as one to four digit pairs, chosen by magnitude.
 inline char* WriteUnsignedDigits32(uint32_t value, char* p) {
-  static constexpr uint32_t kTens[10] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
-                                         100000000u, 1000000000u};
-  const int bits = 32 - __builtin_clz(value | 1);
-  int count = (bits * 1233) >> 12;
-  count += count < 10 && value >= kTens[count] ? 1 : 0;
-  if (count == 0) count = 1;
-  WriteDigitsBackward(value, p + count);
-  return p + count;
+  const char* pairs = value_forms_detail::kDigitPairs.data();
+  // One or two digits of `v` (below 100) at `p`; returns their end.
+  auto lead = [pairs](uint32_t v, char* at) {
+    if (v < 10) {
+      *at = char('0' + v);
+      return at + 1;
+    }
+    std::memcpy(at, pairs + size_t(v) * 2, 2);
+    return at + 2;
+  };
+  if (value < 100) return lead(value, p);
+  if (value < 10000) {
+    p = lead(value / 100, p);
+    std::memcpy(p, pairs + size_t(value % 100) * 2, 2);
+    return p + 2;
+  }
+  if (value < 100000000) {
+    const uint32_t high = value / 10000;
+    const uint32_t low = value % 10000;
+    if (high < 100) {
+      p = lead(high, p);
+    } else {
+      p = lead(high / 100, p);
+      std::memcpy(p, pairs + size_t(high % 100) * 2, 2);
+      p += 2;
+    }
+    std::memcpy(p, pairs + size_t(low / 100) * 2, 2);
+    std::memcpy(p + 2, pairs + size_t(low % 100) * 2, 2);
+    return p + 4;
+  }
+  char* end = p + (value >= 1000000000 ? 10 : 9);
+  WriteDigitsBackward(value, end);
+  return end;
 }
 
 // The same for a signed value ("-" first when negative; room for 21).

@@ -478,16 +478,21 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
   // (Advance); the room kept for each cell keeps the cells already written.
   char* begin = output_.Reserve(kRowRoom > fixedRoom_ ? kRowRoom : fixedRoom_);
   char* p = begin;
+  // Held in locals: the row's bytes are written through a char pointer,
+  // which may alias any member, so members would be read again per cell.
+  const CellPlan* const cellPlans = cells_.data();
+  const uint8_t* const record = page.data + layout.start;
+  const size_t fixedRoom = fixedRoom_;
   for (size_t c = 0; c < count; ++c) {
-    const CellPlan& plan = cells_[c];
+    const CellPlan& plan = cellPlans[c];
     ColumnBytes cell;
     if (plainRecord && plan.fixed) {
       cell.kind = ColumnBytes::kStored;
-      cell.bytes = ByteView{page.data + layout.start + plan.offset, plan.size};
+      cell.bytes = ByteView{record + plan.offset, plan.size};
     } else {
       cell = endsInPage && plans[c].kind == ColumnPlan::kVariable ? LocateVariablePlanInPage(page, layout, plans[c])
                                                                   : LocatePlannedColumn(page, layout, plans[c]);
-      const size_t room = ColumnValueRoom(cell.bytes.size) + 2 + fixedRoom_;
+      const size_t room = ColumnValueRoom(cell.bytes.size) + 2 + fixedRoom;
       if (size_t(output_.limit() - p) < room) p = output_.Extend(begin, p, room);
       if (cell.kind == ColumnBytes::kNull) {
         if (c > 0) *p++ = separator;
