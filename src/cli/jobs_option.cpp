@@ -10,7 +10,7 @@ int DefaultJobs() {
 }
 
 void AddJobsOption(CLI::App& command, int& jobs) {
-  command.add_option("--jobs", jobs, "threads that parse the pages (default: the number of cores; 1: one thread)")
+  command.add_option("--jobs", jobs, "threads that mount the files and parse the pages (default: the number of cores; 1: one thread)")
       ->check(CLI::Range(1, 256));
 }
 

@@ -377,8 +377,13 @@ char* RowTextSink::RewriteField(char* begin, char* end) {
 
 // The text of a fixed-length value as the decoder writes it, the commonest
 // of the slow types (datetime, money, floating point) without its dispatch.
-inline char* WriteFixedForm(const ColumnDescriptor& column, const ColumnBytes& cell, const TextConverter& text,
-                            char* p, const uint8_t* pageEnd) {
+[[gnu::noinline]] char* WriteDecodedValue(const ColumnDescriptor& column, const ColumnBytes& cell,
+                                           const TextConverter& text, char* p, const uint8_t* pageEnd) {
+  return WriteColumnValue(column, cell.n, cell.complex, cell.bytes, text, p, pageEnd);
+}
+
+[[gnu::always_inline]] inline char* WriteFixedForm(const ColumnDescriptor& column, const ColumnBytes& cell,
+                                                   const TextConverter& text, char* p, const uint8_t* pageEnd) {
   const ByteView value = cell.bytes;
   if (value.data != nullptr) {
     switch (column.xtype) {
@@ -414,44 +419,46 @@ inline char* WriteFixedForm(const ColumnDescriptor& column, const ColumnBytes& c
         break;
     }
   }
-  return WriteColumnValue(column, cell.n, cell.complex, value, text, p, pageEnd);
+  return WriteDecodedValue(column, cell, text, p, pageEnd);
 }
 
 // A cell of a kOpKept column: its text copied from the column's kept texts
 // when its bytes were met lately, else decoded and kept. A column whose
 // values seldom repeat rests from the look-up for a while.
-[[gnu::always_inline]] inline char* RowTextSink::WriteKeptValue(size_t c, const ColumnDescriptor& column, const ColumnBytes& cell,
-                                  const TextConverter& text, char* p, const uint8_t* pageEnd) {
+[[gnu::always_inline]] inline char* RowTextSink::WriteKeptValue(size_t c, const ColumnDescriptor& column,
+                                                                const ColumnBytes& cell, const TextConverter& text,
+                                                                char* p, const uint8_t* pageEnd) {
   KeptUse& use = uses_[c];
-  if (use.rest > 0 || cell.bytes.size != size_t(column.length)) {
-    if (use.rest > 0) --use.rest;
-    return WriteFixedForm(column, cell, text, p, pageEnd);
-  }
-  // The value's bytes (1 to 8 of them, the column's length) as the key.
+  CachedText* entry = nullptr;
   uint64_t key = 0;
-  if (cell.bytes.data + 8 <= pageEnd) {
-    std::memcpy(&key, cell.bytes.data, 8);
-    if (cell.bytes.size < 8) key &= (uint64_t(1) << (8 * cell.bytes.size)) - 1;
-  } else {
-    std::memcpy(&key, cell.bytes.data, cell.bytes.size);
-  }
-  if (++use.looks == kKeptWindow) {
-    if (use.hits < kKeptWindow / 4) use.rest = kKeptRest;
-    use.looks = 0;
-    use.hits = 0;
-  }
-  CachedText& entry = cache_[c * kCacheEntries + ((key * 0x9E3779B97F4A7C15ull) >> 60)];
-  if (entry.size != 0 && entry.key == key) {
-    ++use.hits;
-    std::memcpy(p, entry.text, sizeof entry.text);
-    return p + entry.size;
+  if (use.rest > 0) {
+    --use.rest;
+  } else if (cell.bytes.size == size_t(column.length)) {
+    // The value's bytes (1 to 8 of them, the column's length) as the key.
+    if (cell.bytes.data + 8 <= pageEnd) {
+      std::memcpy(&key, cell.bytes.data, 8);
+      if (cell.bytes.size < 8) key &= (uint64_t(1) << (8 * cell.bytes.size)) - 1;
+    } else {
+      std::memcpy(&key, cell.bytes.data, cell.bytes.size);
+    }
+    if (++use.looks == kKeptWindow) {
+      if (use.hits < kKeptWindow / 4) use.rest = kKeptRest;
+      use.looks = 0;
+      use.hits = 0;
+    }
+    entry = &cache_[c * kCacheEntries + ((key * 0x9E3779B97F4A7C15ull) >> 60)];
+    if (entry->size != 0 && entry->key == key) {
+      ++use.hits;
+      std::memcpy(p, entry->text, sizeof entry->text);
+      return p + entry->size;
+    }
   }
   char* const end = WriteFixedForm(column, cell, text, p, pageEnd);
   const size_t size = size_t(end - p);
-  if (size >= 1 && size <= sizeof entry.text) {
-    entry.key = key;
-    entry.size = uint8_t(size);
-    std::memcpy(entry.text, p, sizeof entry.text);
+  if (entry != nullptr && size >= 1 && size <= sizeof entry->text) {
+    entry->key = key;
+    entry->size = uint8_t(size);
+    std::memcpy(entry->text, p, sizeof entry->text);
   }
   return end;
 }
