@@ -359,9 +359,6 @@ inline bool Utf16HoldsAnyOf(ByteView bytes, const uint8_t* readableEnd, const ui
   return false;
 }
 
-// True for the types whose text is UTF-16 stored in the row.
-inline bool IsUtf16TextType(int32_t xtype) { return xtype == 231 || xtype == 239 || xtype == 99; }
-
 inline bool IsAbsentText(const char* begin, const char* end) {
   return size_t(end - begin) == kAbsentValueText.size() &&
          std::memcmp(begin, kAbsentValueText.data(), kAbsentValueText.size()) == 0;
