@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/utf16_to_utf8.h"
 
 namespace kelvaro {
 namespace {
@@ -141,6 +143,43 @@ TEST(TextConverter, ProgramLiteralsAndFrontEndTexts) {
   EXPECT_EQ(gbk.Utf8ToSystem("\xE4\xBF\xA1\xE6\x81\xAF:"), "\xD0\xC5\xCF\xA2:");
   TextConverter utf8(PagesFromEnvironment("UTF-8", nullptr));
   EXPECT_EQ(utf8.Utf8ToSystem("ok\xFF!"), "ok?!");
+}
+
+// The converter's look for four bytes among the units it converts (the csv
+// writer's quoting test) against the bytes it wrote: random texts of ASCII
+// (marks often), other units, surrogates and U+0000, at every length around
+// the blocks of eight units, with bytes readable past the text that hold
+// marks and must not count.
+TEST(Utf16ToUtf8, FindsMarksExactlyAmongTheUnitsWritten) {
+  constexpr uint8_t kMarks[4] = {',', '"', '\r', '\n'};
+  constexpr utf16_to_utf8::UnitMarks marks{kMarks};
+  const char16_t kUnits[] = {u'a', u'Z', u' ', u',', u'"', u'\r', u'\n', u'?', u'\u00E9', u'\u20AC',
+                             0xD83D, 0xDE00, 0, 0x2C00, 0x0A0D};
+  std::mt19937 random(17);
+  for (int round = 0; round < 4000; ++round) {
+    const size_t units = random() % 40;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < units; ++i) {
+      // Mostly plain letters, so that whole blocks of eight occur.
+      const char16_t unit = random() % 3 == 0 ? kUnits[random() % std::size(kUnits)] : char16_t(u'a' + random() % 26);
+      bytes.push_back(uint8_t(unit & 0xFF));
+      bytes.push_back(uint8_t(unit >> 8));
+    }
+    const size_t length = bytes.size() - (units > 0 && random() % 5 == 0 ? 1 : 0);  // an odd last byte now and then
+    for (int k = 0; k < 20; ++k) bytes.push_back(k % 2 == 0 ? ',' : 0);  // readable, past the text
+    for (size_t readable : {length, bytes.size()}) {
+      std::vector<char> out(length / 2 * 3 + 16, '#');
+      bool found = true;
+      const char* end = utf16_to_utf8::Utf16ToUtf8At<true, true>(bytes.data(), length & ~size_t(1), readable,
+                                                                  out.data(), &marks, &found);
+      const char* plainEnd = utf16_to_utf8::Utf16ToUtf8At<true>(bytes.data(), length & ~size_t(1), readable,
+                                                                 out.data(), nullptr, nullptr);
+      ASSERT_EQ(end, plainEnd);
+      const std::string written(static_cast<const char*>(out.data()), end);
+      const bool expected = written.find_first_of(",\"\r\n") != std::string::npos;
+      ASSERT_EQ(found, expected) << "round " << round << " readable " << readable << " text " << written;
+    }
+  }
 }
 
 }  // namespace

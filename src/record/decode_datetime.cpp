@@ -98,9 +98,13 @@ char* WriteDateTime(ByteView value, char* p) {
   if (ticks < kTicksPerDay) {
     // The clock of a sound value, in 32-bit arithmetic: whole seconds are
     // 300 ticks each, the rest rounds to milliseconds as above.
+    p = WriteCalendarDate(kDaysTo1900 + days, p);
+    if (ticks == 0) {  // midnight: the commonest clock, the date alone stored
+      std::memcpy(p, " 00:00:00.000", 13);
+      return p + 13;
+    }
     const uint32_t seconds = ticks / 300;
     const uint32_t milli = ((ticks % 300) * 10 + 1) / 3;
-    p = WriteCalendarDate(kDaysTo1900 + days, p);
     p[0] = ' ';
     WriteDigitPair(seconds / 3600, p + 1);
     p[3] = ':';

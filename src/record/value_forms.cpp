@@ -472,33 +472,48 @@ inline void WritePair(uint32_t value, char* p) {
   std::memcpy(p, &value_forms_detail::kDigitPairs[size_t(value) * 2], 2);
 }
 
+// "-MM-DD" of each day of a year counted from March 1st (day 0) to
+// February 29th (day 365); January and February belong to the next year.
+struct MonthDay {
+  char text[6];
+  uint8_t nextYear;
+};
+struct MonthDayTable {
+  MonthDay days[366];
+  constexpr MonthDayTable() : days() {
+    for (uint32_t d = 0; d < 366; ++d) {
+      const uint32_t n = 5 * d + 461;
+      uint32_t month = n / 153;  // 3 = March .. 14 = February
+      const uint32_t day = n % 153 / 5 + 1;
+      days[d].nextYear = month > 12 ? 1 : 0;
+      if (month > 12) month -= 12;
+      const char text[6] = {'-', char('0' + month / 10), char('0' + month % 10),
+                            '-', char('0' + day / 10),   char('0' + day % 10)};
+      for (int k = 0; k < 6; ++k) days[d].text[k] = text[k];
+    }
+  }
+};
+constexpr MonthDayTable kMonthDays;
+
 }  // namespace
 
 char* WriteCalendarDate(int64_t days, char* p) {
   const int64_t z = days + 306;  // days from 0000-03-01
   if (z < 0 || z >= kQuickDays) return WriteCalendarDateByEras(days, p);
   // Years 0 to 9999 in 32-bit arithmetic, every division by a constant:
-  // the centuries of 146097 days (4 × 36524 + 1), the years of 1461 / 4
-  // days inside a century, and the months of 153 / 5 days from March.
+  // the centuries of 146097 days (4 × 36524 + 1) and the years of 1461 / 4
+  // days inside a century; the month and day of the day of the year from
+  // the table.
   const uint32_t n = 4 * uint32_t(z) + 3;
   const uint32_t century = n / 146097;
   const uint32_t n1 = (n % 146097) | 3;  // 4 × day of century + 3
   const uint32_t yearOfCentury = n1 / 1461;
   const uint32_t dayOfYear = n1 % 1461 / 4;  // 0 = March 1st
-  const uint32_t n2 = 5 * dayOfYear + 461;
-  uint32_t month = n2 / 153;  // 3 = March .. 14 = February
-  const uint32_t day = n2 % 153 / 5 + 1;
-  uint32_t year = 100 * century + yearOfCentury;
-  if (month > 12) {
-    month -= 12;
-    ++year;
-  }
+  const MonthDay& monthDay = kMonthDays.days[dayOfYear];
+  const uint32_t year = 100 * century + yearOfCentury + monthDay.nextYear;
   WritePair(year / 100, p);
   WritePair(year % 100, p + 2);
-  p[4] = '-';
-  WritePair(month, p + 5);
-  p[7] = '-';
-  WritePair(day, p + 8);
+  std::memcpy(p + 4, monthDay.text, 6);
   return p + 10;
 }
 

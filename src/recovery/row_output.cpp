@@ -11,6 +11,7 @@
 #endif
 
 #include "common/codepage.h"
+#include "common/utf16_to_utf8.h"
 #include "record/decode_datetime.h"
 #include "record/value_decoder.h"
 #include "record/value_forms.h"
@@ -86,6 +87,8 @@ inline bool HasByte(uint64_t word, uint8_t c) {
 // same as kCsvSpecial and kTsvSpecial).
 constexpr uint8_t kCsvBytes[4] = {',', '"', '\r', '\n'};
 constexpr uint8_t kTsvBytes[4] = {'\\', '\t', '\r', '\n'};
+constexpr utf16_to_utf8::UnitMarks kCsvUnits{kCsvBytes};
+constexpr utf16_to_utf8::UnitMarks kTsvUnits{kTsvBytes};
 
 // Copies `value` to `p` while looking for a byte of `set` (the bytes of
 // `bytes`); returns the end of the copy, or null with `stop` at the first
@@ -325,38 +328,16 @@ inline bool HoldsAnyOf(const char* begin, const char* end, const uint8_t (&bytes
 #endif
 }
 
-// For a UTF-16 text (stored at `bytes`, readable up to `readableEnd`): true
-// when one of its units is one of the four bytes of `set` (as units). Its
-// UTF-8 form holds such a byte exactly then, as every byte of the form of a
-// unit above 0x7F is above 0x7F too; units after a U+0000 count as well,
-// which at worst sends a field through the quoting that finds nothing to do.
-// Looking at the stored units spares reading back the bytes just written.
-inline bool Utf16HoldsAnyOf(ByteView bytes, const uint8_t* readableEnd, const uint8_t (&set)[4]) {
-  const size_t length = bytes.size & ~size_t(1);
-#if defined(__SSE2__)
-  const __m128i u0 = _mm_set1_epi16(int16_t(set[0]));
-  const __m128i u1 = _mm_set1_epi16(int16_t(set[1]));
-  const __m128i u2 = _mm_set1_epi16(int16_t(set[2]));
-  const __m128i u3 = _mm_set1_epi16(int16_t(set[3]));
-  size_t i = 0;
-  for (; i < length && bytes.data + i + 16 <= readableEnd; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data + i));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, u0), _mm_cmpeq_epi16(block, u1)),
-                                      _mm_or_si128(_mm_cmpeq_epi16(block, u2), _mm_cmpeq_epi16(block, u3)));
-    uint32_t mask = uint32_t(_mm_movemask_epi8(hits));
-    if (length - i < 16) mask &= (uint32_t(1) << (length - i)) - 1;
-    if (mask != 0) return true;
-  }
-#else
-  (void)readableEnd;
-  size_t i = 0;
-#endif
-  for (; i < length; i += 2) {
-    if (bytes.data[i + 1] != 0) continue;
-    const uint8_t c = bytes.data[i];
-    if (c == set[0] || c == set[1] || c == set[2] || c == set[3]) return true;
-  }
-  return false;
+// The text of a UTF-16 value as the converter writes it when the system
+// code page is UTF-8 (the only case the direct writer serves), up to its
+// first U+0000; `mayHold` tells whether one of its units is one of the
+// bytes of `special`.
+[[gnu::always_inline]] inline char* WriteUtf16Cell(ByteView units, const uint8_t* pageEnd,
+                                                   const utf16_to_utf8::UnitMarks& special, char* p, bool& mayHold) {
+  const size_t length = units.size & ~size_t(1);
+  const size_t readable = size_t(pageEnd - units.data);
+  return utf16_to_utf8::Utf16ToUtf8At<true, true>(units.data, length, readable > length ? readable : length, p,
+                                                  &special, &mayHold);
 }
 
 inline bool IsAbsentText(const char* begin, const char* end) {
@@ -471,6 +452,7 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
   const bool csv = format_ == RowFormat::kCsv;
   const char separator = csv ? ',' : '\t';
   const uint8_t(&special)[4] = csv ? kCsvBytes : kTsvBytes;
+  const utf16_to_utf8::UnitMarks& specialUnits = csv ? kCsvUnits : kTsvUnits;
   const uint8_t* const pageEnd = page.data + page.size;
   // Most records hold every fixed column and no NULL among them: their
   // fixed columns are then taken without a check each, and the room for
@@ -520,8 +502,8 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
     if (c > 0) *p++ = separator;
     char* const start = p;
     const ByteView value = cell.bytes;
-    // Whether the text may hold a byte to quote or escape; a UTF-16 text
-    // tells it from its stored units.
+    // Whether the text may hold a byte to quote or escape; the UTF-16
+    // converter tells it of the units it converts.
     bool mayHold = false;
     bool written = false;
     switch (plan.op) {
@@ -555,8 +537,7 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
           const ByteView units{value.data, cell.n <= 0                  ? 0
                                            : size_t(cell.n) < value.size ? size_t(cell.n)
                                                                          : value.size};
-          p = text.WriteUtf16UpToZero(units.data, units.size, p, size_t(pageEnd - units.data));
-          mayHold = Utf16HoldsAnyOf(units, pageEnd, special);
+          p = WriteUtf16Cell(units, pageEnd, specialUnits, p, mayHold);
           written = true;
         }
         break;
@@ -564,8 +545,7 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
         if (value.data != nullptr && value.data < pageEnd && plan.length >= 0 &&
             value.size >= size_t(plan.length)) {
           const ByteView units{value.data, size_t(plan.length)};
-          p = text.WriteUtf16UpToZero(units.data, units.size, p, size_t(pageEnd - units.data));
-          mayHold = Utf16HoldsAnyOf(units, pageEnd, special);
+          p = WriteUtf16Cell(units, pageEnd, specialUnits, p, mayHold);
           written = true;
         }
         break;
