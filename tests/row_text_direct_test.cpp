@@ -61,7 +61,9 @@ ColumnDescriptor Column(int32_t xtype, int32_t length, int32_t xoffset, int32_t 
 //   server writes), datetime 49, smalldatetime 57, date 61, time(7) 64 (5 bytes),
 //   datetime2(7) 69 (8 bytes), datetimeoffset(7) 77 (10 bytes),
 //   uniqueidentifier 87, binary(3) 103, char(6) 106, nchar(3) 112,
-//   a column past M (int at 200).
+//   a column past M (int at 200); after the variable columns, an int and a
+//   bigint whose descriptors are too short for their types (a damaged
+//   catalog: the decoder's answer, not 4 or 8 bytes read).
 // Variable columns 1..7: varchar, nvarchar, varbinary, text pointer
 // (complex), sql_variant, xml (not decoded), nvarchar.
 ColumnDescriptors WideColumns() {
@@ -74,7 +76,8 @@ ColumnDescriptors WideColumns() {
           Column(36, 16, 87, 19),    Column(173, 3, 103, 20),   Column(175, 6, 106, 21),
           Column(239, 6, 112, 22),   Column(56, 4, 200, 23),    Column(167, 100, -1, 24),
           Column(231, 100, -2, 25),  Column(165, 100, -3, 26),  Column(35, 16, -4, 27),
-          Column(98, 100, -5, 28),   Column(241, 100, -6, 29),  Column(231, 8000, -7, 30)};
+          Column(98, 100, -5, 28),   Column(241, 100, -6, 29),  Column(231, 8000, -7, 30),
+          Column(56, 2, 4, 31),      Column(127, 4, 11, 32)};
 }
 
 Bytes Utf16(std::u16string_view text) {

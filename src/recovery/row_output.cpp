@@ -245,7 +245,10 @@ bool CachesTexts(const ColumnDescriptor& column) {
 // How a stored cell of the column is written (SettlePlainColumns).
 enum RowTextSink::CellOp : uint8_t {
   kOpAny,           // through the decoder
-  kOpInt,           // int, smallint, tinyint, bigint: digits, inline
+  kOpInt32,         // int, smallint, tinyint, bigint of a fixed plan at
+  kOpInt16,         // least as long as the type: digits, inline
+  kOpInt8,
+  kOpInt64,
   kOpKept,          // a slow fixed-length type whose texts are kept
   kOpUtf16Stored,   // nvarchar, ntext: UTF-16 text unless complex
   kOpUtf16Fixed,    // nchar: UTF-16 text of the column's length
@@ -263,7 +266,6 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
     plain_[c] = IsPlainTextType(column.xtype) ? 1 : 0;
     CellPlan& cell = cells_[c];
     cell.plain = plain_[c];
-    cell.xtype = column.xtype;
     cell.length = column.length;
     if (plans[c].kind == ColumnPlan::kFixed) {
       cell.fixed = 1;
@@ -272,9 +274,15 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
       fixedRoom_ += ColumnValueRoom(cell.size) + 2;
     }
     switch (column.xtype) {
-      case 56: case 52: case 48: case 127:
-        cell.op = kOpInt;
+      case 56: case 52: case 48: case 127: {
+        // The bytes of a fixed plan's cell are always the column's length;
+        // a column too short for its type goes through the decoder.
+        const int32_t need = column.xtype == 56 ? 4 : column.xtype == 52 ? 2 : column.xtype == 48 ? 1 : 8;
+        const bool whole = cell.fixed && column.length >= need;
+        cell.op = !whole ? kOpAny : column.xtype == 56 ? kOpInt32 : column.xtype == 52 ? kOpInt16
+                                  : column.xtype == 48 ? kOpInt8 : kOpInt64;
         break;
+      }
       case 231: case 99:
         cell.op = kOpUtf16Stored;
         break;
@@ -469,7 +477,9 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
   const CellPlan* const cellPlans = cells_.data();
   const uint8_t* const record = page.data + layout.start;
   const size_t fixedRoom = fixedRoom_;
-  for (size_t c = 0; c < count; ++c) {
+  // Each cell is followed by the separator (also when it ends early), the
+  // last one's turned into the row's newline.
+  for (size_t c = 0; c < count; ++c, *p++ = separator) {
     const CellPlan& plan = cellPlans[c];
     ColumnBytes cell;
     if (plainRecord && plan.fixed) {
@@ -481,7 +491,6 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
       const size_t room = ColumnValueRoom(cell.bytes.size) + 2 + fixedRoom;
       if (size_t(output_.limit() - p) < room) p = output_.Extend(begin, p, room);
       if (cell.kind == ColumnBytes::kNull) {
-        if (c > 0) *p++ = separator;
         // csv: the empty unquoted field; tsv: the text of an absent value.
         if (!csv) {
           std::memcpy(p, kAbsentValueText.data(), kAbsentValueText.size());
@@ -490,7 +499,6 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
         continue;
       }
       if (cell.kind == ColumnBytes::kEmpty) {
-        if (c > 0) *p++ = separator;
         if (csv) {
           p[0] = '"';
           p[1] = '"';
@@ -499,7 +507,6 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
         continue;
       }
     }
-    if (c > 0) *p++ = separator;
     char* const start = p;
     const ByteView value = cell.bytes;
     // Whether the text may hold a byte to quote or escape; the UTF-16
@@ -507,26 +514,19 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
     bool mayHold = false;
     bool written = false;
     switch (plan.op) {
-      case kOpInt:
-        // Digits need neither quotes nor a look; a value too short for its
-        // type goes through the decoder like any other.
-        if (value.data == nullptr) break;
-        switch (plan.xtype) {
-          case 56:
-            if (value.size >= 4) p = WriteSignedDigits32(LoadI32(value.data), p);
-            break;
-          case 52:
-            if (value.size >= 2) p = WriteSignedDigits32(LoadI16(value.data), p);
-            break;
-          case 48:
-            if (value.size >= 1) p = WriteUnsignedDigits32(value.data[0], p);
-            break;
-          default:
-            if (value.size >= 8) p = WriteSignedDigits(LoadI64(value.data), p);
-            break;
-        }
-        if (p != start) continue;
-        break;
+      // Digits need neither quotes nor a look.
+      case kOpInt32:
+        p = WriteSignedDigits32(LoadI32(value.data), p);
+        continue;
+      case kOpInt16:
+        p = WriteSignedDigits32(LoadI16(value.data), p);
+        continue;
+      case kOpInt8:
+        p = WriteUnsignedDigits32(value.data[0], p);
+        continue;
+      case kOpInt64:
+        p = WriteSignedDigits(LoadI64(value.data), p);
+        continue;
       case kOpKept:
         p = WriteKeptValue(c, columns[c], cell, text, start, pageEnd);
         written = true;
@@ -570,6 +570,7 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
     }
     if (mayHold) p = RewriteField(start, p);
   }
+  if (count > 0) --p;
   *p++ = '\n';
   output_.Advance(p);
   ++rows_;

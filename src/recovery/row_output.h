@@ -131,7 +131,6 @@ class RowTextSink final : public RowSink, private RecordRowWriter {
     uint8_t op = 0;
     uint8_t plain = 0;
     uint8_t fixed = 0;    // a kFixed plan: at offset, size bytes
-    int32_t xtype = 0;
     int32_t length = 0;   // the descriptor's length
     uint32_t offset = 0;
     uint32_t size = 0;
