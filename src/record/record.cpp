@@ -4,15 +4,6 @@
 
 namespace kelvaro {
 
-uint16_t SlotOffset(ByteView page, int32_t slot) {
-  // Entry k lies at 8190 - 2k; for k > 4095 it would lie before the page, so
-  // such a slot has no usable entry (as if it held 0).
-  if (slot < 0 || slot > (kPageSize - 2) / 2) return 0;
-  uint16_t offset = 0;
-  if (!page.U16(int64_t(kPageSize - 2) - 2 * int64_t(slot), offset)) return 0;
-  return offset;
-}
-
 std::string StatusBits(uint8_t status) {
   std::string bits(8, '0');
   for (int i = 0; i < 8; ++i) {
@@ -30,37 +21,6 @@ std::string NullBits(ByteView bitmap) {
   return bits;
 }
 
-RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout) {
-  layout = RecordLayout{};
-  layout.start = start;
-  // Offsets as unsigned sums: every part is below 2^17, so none wraps.
-  const size_t size = page.size;
-  const uint8_t* const d = page.data;
-  const size_t r = start;
-  if (r >= size) return RecordCheck::kNoStatusByte;
-  layout.status = d[r];
-  if (!IsParsedRecordKind(layout.status)) return RecordCheck::kOtherKind;
-
-  // M at R + 2; the number of columns N at R + M (so R + M + 2 must fit).
-  if (r + 4 > size) return RecordCheck::kPastPage;
-  layout.fixedEnd = LoadU16(d + r + 2);
-  const size_t countAt = r + layout.fixedEnd;
-  if (countAt + 2 > size) return RecordCheck::kPastPage;
-  layout.columnCount = LoadU16(d + countAt);
-
-  // Null bitmap: NB = ceil(N / 8) bytes right after N; then V, read whether
-  // or not bit 5 is set (the bitmap fits whenever V does).
-  layout.bitmapBytes = (uint32_t(layout.columnCount) + 7) / 8;
-  layout.bitmapAt = uint32_t(countAt + 2);
-  const size_t variableCountAt = size_t(layout.bitmapAt) + layout.bitmapBytes;
-  if (variableCountAt + 2 > size) return RecordCheck::kPastPage;
-  layout.variableCount = LoadU16(d + variableCountAt);
-  if (layout.variableCount > 255) return RecordCheck::kTooManyVariables;
-
-  layout.endOffsetsAt = uint32_t(variableCountAt + 2);
-  layout.variableStart = layout.endOffsetsAt + 2u * layout.variableCount;
-  return RecordCheck::kOk;
-}
 
 ColumnPlan PlanColumn(const ColumnDescriptor& column) {
   ColumnPlan plan;

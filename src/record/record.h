@@ -26,7 +26,7 @@ constexpr int32_t kValueBufferSize = 8101;
 // Offset of the record of slot k, from the slot array at the end of the page
 // (entry k at 8190 - 2k). 0 when the entry would lie before the page start
 // (k > 4095) or outside `page`, which callers treat like an unusable entry.
-uint16_t SlotOffset(ByteView page, int32_t slot);
+inline uint16_t SlotOffset(ByteView page, int32_t slot);
 
 // A slot entry R is usable when 1 <= R <= 8190.
 inline bool IsUsableSlotOffset(uint32_t offset) { return offset >= 1 && offset <= 8190; }
@@ -70,7 +70,7 @@ enum class RecordCheck {
 // Reads the layout of the record at page offset `start`. Anything but kOk
 // means the record is not taken apart. The end-offset array itself may reach
 // past the page: such entries are handled per column (see LocateColumn).
-RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout);
+inline RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout);
 
 // True when character `colorder` (1-based) of the record's NullBits is "1",
 // or when `colorder` lies outside that text (the column is absent).
@@ -144,7 +144,49 @@ PlanReach ReachOf(const ColumnPlan* plans, size_t count);
 // other plans (variable columns) are not looked at.
 bool HoldsReachPlainly(ByteView page, const RecordLayout& layout, const PlanReach& reach);
 
-// ---- Inline definitions (per column of every record) ----
+// ---- Inline definitions (per record and per column of every record) ----
+
+inline uint16_t SlotOffset(ByteView page, int32_t slot) {
+  // Entry k lies at 8190 - 2k; for k > 4095 it would lie before the page, so
+  // such a slot has no usable entry (as if it held 0).
+  if (slot < 0 || slot > (kPageSize - 2) / 2) return 0;
+  uint16_t offset = 0;
+  if (!page.U16(int64_t(kPageSize - 2) - 2 * int64_t(slot), offset)) return 0;
+  return offset;
+}
+
+inline RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout& layout) {
+  layout = RecordLayout{};
+  layout.start = start;
+  // Offsets as unsigned sums: every part is below 2^17, so none wraps.
+  const size_t size = page.size;
+  const uint8_t* const d = page.data;
+  const size_t r = start;
+  if (r >= size) return RecordCheck::kNoStatusByte;
+  layout.status = d[r];
+  if (!IsParsedRecordKind(layout.status)) return RecordCheck::kOtherKind;
+
+  // M at R + 2; the number of columns N at R + M (so R + M + 2 must fit).
+  if (r + 4 > size) return RecordCheck::kPastPage;
+  layout.fixedEnd = LoadU16(d + r + 2);
+  const size_t countAt = r + layout.fixedEnd;
+  if (countAt + 2 > size) return RecordCheck::kPastPage;
+  layout.columnCount = LoadU16(d + countAt);
+
+  // Null bitmap: NB = ceil(N / 8) bytes right after N; then V, read whether
+  // or not bit 5 is set (the bitmap fits whenever V does).
+  layout.bitmapBytes = (uint32_t(layout.columnCount) + 7) / 8;
+  layout.bitmapAt = uint32_t(countAt + 2);
+  const size_t variableCountAt = size_t(layout.bitmapAt) + layout.bitmapBytes;
+  if (variableCountAt + 2 > size) return RecordCheck::kPastPage;
+  layout.variableCount = LoadU16(d + variableCountAt);
+  if (layout.variableCount > 255) return RecordCheck::kTooManyVariables;
+
+  layout.endOffsetsAt = uint32_t(variableCountAt + 2);
+  layout.variableStart = layout.endOffsetsAt + 2u * layout.variableCount;
+  return RecordCheck::kOk;
+}
+
 
 inline bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t colorder) {
   // NullBits has 8 * NB characters; a position outside it (including 0 and
