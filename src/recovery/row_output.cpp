@@ -363,9 +363,9 @@ char* RowTextSink::RewriteField(char* begin, char* end) {
 
 // The text of a fixed-length value as the decoder writes it, the commonest
 // of the slow types (datetime, money, floating point) without its dispatch.
-[[gnu::noinline]] char* WriteDecodedValue(const ColumnDescriptor& column, const ColumnBytes& cell,
+[[gnu::noinline]] char* WriteDecodedValue(const ColumnDescriptor& column, int32_t n, int32_t complex, ByteView bytes,
                                            const TextConverter& text, char* p, const uint8_t* pageEnd) {
-  return WriteColumnValue(column, cell.n, cell.complex, cell.bytes, text, p, pageEnd);
+  return WriteColumnValue(column, n, complex, bytes, text, p, pageEnd);
 }
 
 [[gnu::always_inline]] inline char* WriteFixedForm(const ColumnDescriptor& column, const ColumnBytes& cell,
@@ -405,7 +405,7 @@ char* RowTextSink::RewriteField(char* begin, char* end) {
         break;
     }
   }
-  return WriteDecodedValue(column, cell, text, p, pageEnd);
+  return WriteDecodedValue(column, cell.n, cell.complex, cell.bytes, text, p, pageEnd);
 }
 
 // A cell of a kOpKept column: its text copied from the column's kept texts
