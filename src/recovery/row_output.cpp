@@ -230,12 +230,12 @@ bool IsPlainTextType(int32_t xtype) {
 }
 
 // Fixed-length types of at most 8 bytes whose texts take long to make
-// (floating point, money, decimal and the date and time types; integers are
-// quicker to write than to look up) and never depend on the code pages.
+// (floating point, decimal and the date and time types; integers and money
+// are quicker to write than to look up) and never depend on the code pages.
 bool CachesTexts(const ColumnDescriptor& column) {
   if (column.length < 1 || column.length > 8) return false;
   switch (column.xtype) {
-    case 40: case 41: case 42: case 43: case 58: case 59: case 60: case 61: case 62: case 106: case 108: case 122:
+    case 40: case 41: case 42: case 43: case 58: case 59: case 61: case 62: case 106: case 108:
       return true;
     default:
       return false;
@@ -250,6 +250,7 @@ enum RowTextSink::CellOp : uint8_t {
   kOpInt8,
   kOpInt64,
   kOpKept,          // a slow fixed-length type whose texts are kept
+  kOpForm,          // money, smallmoney: written each time (quicker than a look-up)
   kOpUtf16Stored,   // nvarchar, ntext: UTF-16 text unless complex
   kOpUtf16Fixed,    // nchar: UTF-16 text of the column's length
 };
@@ -288,6 +289,9 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
         break;
       case 239:
         cell.op = kOpUtf16Fixed;
+        break;
+      case 60: case 122:
+        cell.op = kOpForm;
         break;
       default:
         cell.op = CachesTexts(column) ? kOpKept : kOpAny;
@@ -529,6 +533,10 @@ void RowTextSink::WriteRecord(ByteView page, const RecordLayout& layout, const C
         continue;
       case kOpKept:
         p = WriteKeptValue(c, columns[c], cell, text, start, pageEnd);
+        written = true;
+        break;
+      case kOpForm:
+        p = WriteFixedForm(columns[c], cell, text, start, pageEnd);
         written = true;
         break;
       case kOpUtf16Stored:
