@@ -230,12 +230,13 @@ bool IsPlainTextType(int32_t xtype) {
 }
 
 // Fixed-length types of at most 8 bytes whose texts take long to make
-// (floating point, decimal and the date and time types; integers and money
-// are quicker to write than to look up) and never depend on the code pages.
+// (floating point, decimal and the newer date and time types; integers,
+// money, datetime and smalldatetime are written as quickly as they are
+// looked up) and never depend on the code pages.
 bool CachesTexts(const ColumnDescriptor& column) {
   if (column.length < 1 || column.length > 8) return false;
   switch (column.xtype) {
-    case 40: case 41: case 42: case 43: case 58: case 59: case 61: case 62: case 106: case 108:
+    case 40: case 41: case 42: case 43: case 59: case 62: case 106: case 108:
       return true;
     default:
       return false;
@@ -250,7 +251,8 @@ enum RowTextSink::CellOp : uint8_t {
   kOpInt8,
   kOpInt64,
   kOpKept,          // a slow fixed-length type whose texts are kept
-  kOpForm,          // money, smallmoney: written each time (quicker than a look-up)
+  kOpForm,          // money, smallmoney, datetime, smalldatetime: written
+                    // each time (as quick as a look-up, and nothing to keep)
   kOpUtf16Stored,   // nvarchar, ntext: UTF-16 text unless complex
   kOpUtf16Fixed,    // nchar: UTF-16 text of the column's length
 };
@@ -290,7 +292,7 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
       case 239:
         cell.op = kOpUtf16Fixed;
         break;
-      case 60: case 122:
+      case 60: case 122: case 61: case 58:
         cell.op = kOpForm;
         break;
       default:
