@@ -77,14 +77,14 @@ struct StringOut {
   // filled with zeros only to be cut back.
   char small[160];
   bool inSmall = false;
-  char* Reserve(size_t n) {
+  [[gnu::always_inline]] char* Reserve(size_t n) {
     inSmall = n <= sizeof small;
     if (inSmall) return small;
     const size_t start = s.size();
     s.resize(start + n);
     return s.data() + start;
   }
-  void Advance(char* end) {
+  [[gnu::always_inline]] void Advance(char* end) {
     if (inSmall) {
       s.append(small, size_t(end - small));
     } else {
