@@ -102,10 +102,15 @@ struct RoomOut {
   void Advance(char* end) { p = end; }
 };
 
-// Digits of an integer, written in place.
+// Digits of an integer, written in place (in 32-bit arithmetic when the
+// value has 32 bits or fewer).
 template <class Out>
 void PutInteger(int64_t value, Out& out) {
   out.Advance(WriteSignedDigits(value, out.Reserve(24)));
+}
+template <class Out>
+void PutInteger32(int32_t value, Out& out) {
+  out.Advance(WriteSignedDigits32(value, out.Reserve(24)));
 }
 
 // The first `length` bytes of `value`, or nothing when fewer are given.
@@ -260,15 +265,15 @@ bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView val
   switch (column.xtype) {
     case kTinyInt:
       if (value.size < 1) return false;
-      PutInteger(value.data[0], out);
+      PutInteger32(value.data[0], out);
       return true;
     case kSmallInt:
       if (value.size < 2) return false;
-      PutInteger(LoadI16(value.data), out);
+      PutInteger32(LoadI16(value.data), out);
       return true;
     case kInt:
       if (value.size < 4) return false;
-      PutInteger(LoadI32(value.data), out);
+      PutInteger32(LoadI32(value.data), out);
       return true;
     case kBigInt:
       if (value.size < 8) return false;
