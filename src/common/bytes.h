@@ -20,6 +20,19 @@ inline uint32_t LoadU32(const uint8_t* p) {
 inline int32_t LoadI32(const uint8_t* p) { return int32_t(LoadU32(p)); }
 inline uint64_t LoadU64(const uint8_t* p) { return uint64_t(LoadU32(p)) | (uint64_t(LoadU32(p + 4)) << 32); }
 inline int64_t LoadI64(const uint8_t* p) { return int64_t(LoadU64(p)); }
+// IEEE single and double values, stored little-endian.
+inline float LoadF32(const uint8_t* p) {
+  const uint32_t raw = LoadU32(p);
+  float f;
+  std::memcpy(&f, &raw, 4);
+  return f;
+}
+inline double LoadF64(const uint8_t* p) {
+  const uint64_t raw = LoadU64(p);
+  double d;
+  std::memcpy(&d, &raw, 8);
+  return d;
+}
 
 // A view of `size` bytes at `data`. Reads at an offset succeed only when the
 // whole field lies inside the view.

@@ -21,7 +21,6 @@ std::string NullBits(ByteView bitmap) {
   return bits;
 }
 
-
 ColumnPlan PlanColumn(const ColumnDescriptor& column) {
   ColumnPlan plan;
   // N is 16 bits, so the bitmap never holds more than 8 * 8192 bits; a

@@ -187,7 +187,6 @@ inline RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout&
   return RecordCheck::kOk;
 }
 
-
 inline bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t colorder) {
   // NullBits has 8 * NB characters; a position outside it (including 0 and
   // negative positions, which name no character) means the column is absent.

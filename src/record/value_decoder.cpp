@@ -290,18 +290,13 @@ bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView val
     }
     case kReal: {
       if (value.size < 4) return false;
-      float f;
-      const uint32_t raw = LoadU32(value.data);
-      std::memcpy(&f, &raw, 4);
-      out.Advance(WriteGeneralNumber(double(f), out.Reserve(kGeneralNumberRoom)));  // widening is exact
+      // Widening is exact.
+      out.Advance(WriteGeneralNumber(double(LoadF32(value.data)), out.Reserve(kGeneralNumberRoom)));
       return true;
     }
     case kFloat: {
       if (value.size < 8) return false;
-      double d;
-      const uint64_t raw = LoadU64(value.data);
-      std::memcpy(&d, &raw, 8);
-      out.Advance(WriteGeneralNumber(d, out.Reserve(kGeneralNumberRoom)));
+      out.Advance(WriteGeneralNumber(LoadF64(value.data), out.Reserve(kGeneralNumberRoom)));
       return true;
     }
     case kMoney:

@@ -392,20 +392,10 @@ char* RowTextSink::RewriteField(char* begin, char* end) {
         if (value.size >= 4) return WriteMoney(LoadI32(value.data), p);
         break;
       case 59:  // real
-        if (value.size >= 4) {
-          float f;
-          const uint32_t raw = LoadU32(value.data);
-          std::memcpy(&f, &raw, 4);
-          return WriteGeneralNumber(double(f), p);
-        }
+        if (value.size >= 4) return WriteGeneralNumber(double(LoadF32(value.data)), p);
         break;
       case 62:  // float
-        if (value.size >= 8) {
-          double d;
-          const uint64_t raw = LoadU64(value.data);
-          std::memcpy(&d, &raw, 8);
-          return WriteGeneralNumber(d, p);
-        }
+        if (value.size >= 8) return WriteGeneralNumber(LoadF64(value.data), p);
         break;
       default:
         break;
