@@ -141,7 +141,7 @@ TEST_F(RefusedFilesTest, CliSaysWhatIsWrongAndExitsOne) {
   EXPECT_EQ(forced.status, 0);
   EXPECT_NE(forced.err.find(std::string(kNotDataFile) + "; reading it as SQL2005 as asked"), std::string::npos)
       << forced.err;
-  EXPECT_NE(forced.out.find("version: SQL2005"), std::string::npos);
+  EXPECT_NE(forced.out.find("version: SQL Server 2005 (no version word"), std::string::npos) << forced.out;
 }
 
 }  // namespace

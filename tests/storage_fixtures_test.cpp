@@ -138,7 +138,7 @@ TEST(CliInfoTest, PrintsTheMountedSet) {
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.out.substr(0, run.out.find("page types:")),
             "version word: 539\n"
-            "version: SQL2000\n"
+            "version: SQL Server 2000, version word 539\n"
             "file 0: " + primary + " pages 128 base 0\n"
             "file 1: " + second + " pages 288 base 128\n"
             "total pages: 416\n");
@@ -147,7 +147,34 @@ TEST(CliInfoTest, PrintsTheMountedSet) {
 
   run = testing::RunCli("info --version 2005 " + Quote(primary));
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.substr(0, run.out.find("file 0")), "version word: 539\nversion: SQL2005\n");
+  EXPECT_EQ(run.out.substr(0, run.out.find("file 0")),
+            "version word: 539\nversion: SQL Server 2005, as asked (version word 539 is SQL Server 2000)\n");
+
+  // Every version by its name, and every page's checksum verified (the
+  // pages without one are those never written).
+  const struct {
+    const char* path;
+    const char* version;
+  } newer[] = {
+      {"northwind-2012/Northwind.mdf", "SQL Server 2012, version word 706"},
+      {"logindb-2014/Database1.mdf", "SQL Server 2014, version word 782"},
+      {"northwind-2016/NORTHWND.MDF", "SQL Server 2016, version word 852"},
+      {"medical-2017/Medical.mdf", "SQL Server 2017, version word 869"},
+      {"resume-2019/ai_resume_builder_db.mdf", "SQL Server 2019, version word 904"},
+      {"cinema-2022/TieuLuanSQL.mdf", "SQL Server 2022, version word 957"},
+      {"educonnect-2025/EduConnectDatabase.mdf", "SQL Server 2025, version word 998"},
+      {"northwind-2008r2/NORTHWND.MDF", "SQL Server 2008 R2, version word 661"},
+  };
+  for (const auto& f : newer) {
+    KELVARO_REQUIRE_FIXTURE(path, f.path);
+    run = testing::RunCli("info " + Quote(path));
+    ASSERT_EQ(run.status, 0) << f.path;
+    EXPECT_NE(run.out.find(std::string("version: ") + f.version + "\n"), std::string::npos) << run.out;
+    if (std::string(f.path).rfind("northwind-2008r2", 0) == 0) continue;
+    EXPECT_NE(run.out.find(" verified, 0 failed,"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(" held, 0 torn\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("pages failing checks"), std::string::npos) << run.out;
+  }
 
   // A missing file: the message on stderr, nothing on stdout, status 1.
   run = testing::RunCli("info /nonexistent/x.mdf", false);

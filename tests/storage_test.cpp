@@ -75,13 +75,15 @@ class StorageTest : public ::testing::Test {
 
   // Writes `pages` pages (page i claims page number i and file `fileId`),
   // then `tail` extra bytes; returns the path. Page 0 is a file header page
-  // (type 15), as in every data file, the others data pages.
+  // (type 15) and page 9 a boot page of SQL Server 2000 (type 13, version
+  // word 539), as in every data file, the others data pages.
   std::string WriteFile(const std::string& name, int pages, int16_t fileId, int tail = 0,
                         const std::vector<std::pair<int, PageBuffer>>& special = {}) {
     std::string path = (dir_ / name).string();
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < pages; ++i) {
-      PageBuffer page = MakePage(i == 0 ? 15 : 1, i, fileId);
+      PageBuffer page = MakePage(i == 0 ? 15 : i == 9 ? 13 : 1, i, fileId);
+      if (i == 9) Store16(page.data() + 100, 539);
       for (const auto& [index, content] : special) {
         if (index == i) page = content;
       }
@@ -153,7 +155,7 @@ TEST_F(StorageTest, MountsPrimaryAndSecondariesAsOnePageSpace) {
     EXPECT_EQ(entry.pageid, where.page) << g;
     EXPECT_EQ(entry.fileId, where.file == 0 ? 1 : where.file + 2) << g;
     EXPECT_EQ(entry.objectId, 1000 + where.page) << g;
-    EXPECT_EQ(entry.pageType, where.page == 0 ? 15 : 1) << g;
+    EXPECT_EQ(entry.pageType, where.page == 0 ? 15 : where.page == 9 ? 13 : 1) << g;
     EXPECT_EQ(entry.headerVersion, 1) << g;
   }
 
@@ -441,27 +443,43 @@ TEST_F(StorageTest, PrimaryPathIsTrimmedOfControlCharacters) {
 
 TEST_F(StorageTest, VersionWordSelectsTheVersion) {
   struct Case {
-    int pages;  // 9 pages: no page 9, so the word stays 539
+    int pages;     // 9 pages: no page 9, so the word stays 539
+    uint8_t type;  // page 9's type: 13 is a boot page
     uint16_t word;
     SqlVersion before;
     uint16_t expectedWord;
+    VersionWordKind kind;
     SqlVersion expected;
   };
+  using K = VersionWordKind;
   const Case cases[] = {
-      {10, 515, SqlVersion::k2008, 515, SqlVersion::k2000},
-      {10, 539, SqlVersion::k2005, 539, SqlVersion::k2000},
-      {10, 611, SqlVersion::k2000, 611, SqlVersion::k2005},
-      {10, 643, SqlVersion::k2000, 643, SqlVersion::k2008},
-      {10, 655, SqlVersion::k2000, 655, SqlVersion::k2008},
-      {10, 661, SqlVersion::k2005, 661, SqlVersion::k2008},
-      {10, 612, SqlVersion::k2000, 612, SqlVersion::k2000},
-      {10, 612, SqlVersion::k2005, 612, SqlVersion::k2005},
-      {10, 0, SqlVersion::k2008, 0, SqlVersion::k2008},
-      {9, 661, SqlVersion::k2008, 539, SqlVersion::k2000},
+      {10, 13, 515, SqlVersion::k2008, 515, K::kKnown, SqlVersion::k2000},
+      {10, 13, 539, SqlVersion::k2005, 539, K::kKnown, SqlVersion::k2000},
+      {10, 13, 611, SqlVersion::k2000, 611, K::kKnown, SqlVersion::k2005},
+      {10, 13, 612, SqlVersion::k2000, 612, K::kKnown, SqlVersion::k2005},
+      {10, 13, 643, SqlVersion::k2000, 643, K::kKnown, SqlVersion::k2008},
+      {10, 13, 655, SqlVersion::k2000, 655, K::kKnown, SqlVersion::k2008},
+      {10, 13, 661, SqlVersion::k2005, 661, K::kKnown, SqlVersion::k2008},
+      {10, 13, 706, SqlVersion::k2000, 706, K::kKnown, SqlVersion::k2012},
+      {10, 13, 782, SqlVersion::k2000, 782, K::kKnown, SqlVersion::k2014},
+      {10, 13, 852, SqlVersion::k2000, 852, K::kKnown, SqlVersion::k2016},
+      {10, 13, 869, SqlVersion::k2000, 869, K::kKnown, SqlVersion::k2017},
+      {10, 13, 904, SqlVersion::k2000, 904, K::kKnown, SqlVersion::k2019},
+      {10, 13, 957, SqlVersion::k2000, 957, K::kKnown, SqlVersion::k2022},
+      {10, 13, 998, SqlVersion::k2000, 998, K::kKnown, SqlVersion::k2025},
+      // Newer than every known word: the newest layout.
+      {10, 13, 1010, SqlVersion::k2000, 1010, K::kNewer, SqlVersion::k2025},
+      // Words no release writes select nothing.
+      {10, 13, 700, SqlVersion::k2005, 700, K::kUnknown, SqlVersion::k2005},
+      {10, 13, 0, SqlVersion::k2008, 0, K::kUnknown, SqlVersion::k2008},
+      {10, 13, 540, SqlVersion::k2008, 540, K::kUnknown, SqlVersion::k2008},
+      // Page 9 is no boot page: its bytes are no version word.
+      {10, 1, 852, SqlVersion::k2008, 852, K::kMissing, SqlVersion::k2008},
+      {9, 13, 661, SqlVersion::k2008, 539, K::kMissing, SqlVersion::k2000},
   };
   int n = 0;
   for (const Case& c : cases) {
-    PageBuffer boot = MakePage(13, 9, 1);
+    PageBuffer boot = MakePage(c.type, 9, 1);
     Store16(boot.data() + 100, c.word);
     std::string name = "v";
     name += std::to_string(n++);
@@ -470,9 +488,44 @@ TEST_F(StorageTest, VersionWordSelectsTheVersion) {
     DataFile file;
     ASSERT_TRUE(file.Open(path));
     SqlVersion choice = c.before;
-    EXPECT_EQ(DetectVersion(file, choice), c.expectedWord) << c.word;
+    const VersionWordReading reading = DetectVersion(file, choice);
+    EXPECT_EQ(reading.word, c.expectedWord) << c.word;
+    EXPECT_EQ(reading.kind, c.kind) << c.word;
     EXPECT_EQ(choice, c.expected) << c.word;
   }
+}
+
+TEST_F(StorageTest, VersionWordNamesAndNotes) {
+  EXPECT_EQ(VersionWordName(852, SqlVersion::k2016), "SQL Server 2016");
+  EXPECT_EQ(VersionWordName(661, SqlVersion::k2008), "SQL Server 2008 R2");
+  EXPECT_EQ(VersionWordName(655, SqlVersion::k2008), "SQL Server 2008");
+  EXPECT_EQ(VersionWordName(515, SqlVersion::k2000), "SQL Server 7.0");
+  // Forced to another layout: the layout's name, not the word's.
+  EXPECT_EQ(VersionWordName(661, SqlVersion::k2005), "SQL Server 2005");
+  EXPECT_EQ(VersionWordNote({1010, VersionWordKind::kNewer}, SqlVersion::k2025),
+            "version word 1010 is newer than SQL Server 2025; reading it as 2025");
+  EXPECT_NE(VersionWordNote({700, VersionWordKind::kUnknown}, SqlVersion::k2000).find("version word 700"),
+            std::string::npos);
+  EXPECT_EQ(VersionWordNote({852, VersionWordKind::kKnown}, SqlVersion::k2016), "");
+  // Every option names its row; every row's words select its own version.
+  for (const SqlVersionInfo& info : SqlVersions()) {
+    EXPECT_EQ(FindSqlVersionOption(info.option), &info) << info.option;
+    EXPECT_EQ(SqlVersionForWord(info.firstWord), info.version) << info.name;
+    EXPECT_EQ(SqlVersionForWord(info.lastWord), info.version) << info.name;
+  }
+  EXPECT_EQ(FindSqlVersionOption("2008 R2"), FindSqlVersionOption("2008R2"));
+  EXPECT_EQ(FindSqlVersionOption("2010"), nullptr);
+}
+
+TEST_F(StorageTest, MountRefusesAWordNoReleaseWritesUnlessAVersionIsForced) {
+  PageBuffer boot = MakePage(13, 9, 1);
+  Store16(boot.data() + 100, 700);
+  std::string primary = WriteFile("unknown-word.mdf", 12, 1, 0, {{9, boot}});
+  FileSet files;
+  EXPECT_FALSE(Mount(files, primary));
+  MountRequest forced{primary, {}, false, SqlVersion::k2012};
+  ASSERT_TRUE(MountFileSet(forced, files, r_.versionChoice, r_.shared, r_.messages, r_.host));
+  EXPECT_EQ(r_.shared.SqlVersion, SqlVersion::k2012);
 }
 
 TEST_F(StorageTest, MountSettlesSqlVersionAndAForcedVersionWins) {

@@ -61,7 +61,7 @@ class ScannedFile {
   std::vector<std::string> UserTables() const {
     std::vector<std::string> names;
     for (const ObjectRow& o : r_.store.ObjectRows) {
-      if (TrimControl(o.xtype) == "U") names.push_back(o.name);
+      if (IsUserTable(o)) names.push_back(o.name);
     }
     return names;
   }
@@ -87,7 +87,7 @@ class ScannedFile {
   }
 
   // The row count the catalog itself keeps for a table: rcrows summed over
-  // its heap or clustered rowsets (2005/2008).
+  // its heap or clustered rowsets (2005 and later).
   int64_t StoredRowCount(const std::string& name) {
     const auto match = FindObjectByName(r_.store, version(), name);
     int64_t sum = 0;
@@ -442,6 +442,116 @@ TEST(TableReadFixturesTest, PubsRowsEqualTheInstallScript) {
         EXPECT_EQ(row[9], "1991-06-12 00:00:00.000");
       }
     }
+  }
+}
+
+// ---- Files of 2012 and later ----
+
+struct NewerFixture {
+  const char* path;
+  SqlVersion version;
+  int userTables;
+};
+const NewerFixture kNewerFixtures[] = {
+    {"northwind-2012/Northwind.mdf", SqlVersion::k2012, 13},
+    {"musicstore-2012/MvcMusicStore.mdf", SqlVersion::k2012, 4},
+    {"storedprocs-2012/Database1.mdf", SqlVersion::k2012, 1},
+    {"logindb-2014/Database1.mdf", SqlVersion::k2014, 1},
+    {"vision-2014/Database.mdf", SqlVersion::k2014, 1},
+    {"vision-2016/Database.mdf", SqlVersion::k2016, 1},
+    {"northwind-2016/NORTHWND.MDF", SqlVersion::k2016, 14},
+    {"mmabooks-2016/MMABooks.mdf", SqlVersion::k2016, 7},
+    {"mmabooks-2016/TechSupport.mdf", SqlVersion::k2016, 6},
+    {"medical-2017/Medical.mdf", SqlVersion::k2017, 6},
+    {"webforums-2017/DULIEUWEB.mdf", SqlVersion::k2017, 6},
+    {"resume-2019/ai_resume_builder_db.mdf", SqlVersion::k2019, 3},
+    {"coal-2019/TestCoal.mdf", SqlVersion::k2019, 4},
+    {"cinema-2022/TieuLuanSQL.mdf", SqlVersion::k2022, 20},
+    {"educonnect-2025/EduConnectDatabase.mdf", SqlVersion::k2025, 18},
+};
+
+// Every user table of every file of 2012 and later reads as many rows as its
+// rowset rows count, every column has its place (no column read as NULL for
+// want of a layout row), and the internal tables of the sys schema (type U,
+// negative ids) are no user tables.
+TEST(TableReadFixturesTest, NewerFilesReadEveryTableWhole) {
+  for (const NewerFixture& f : kNewerFixtures) {
+    SCOPED_TRACE(f.path);
+    SCANNED(file, f.path);
+    EXPECT_EQ(file.version(), f.version);
+    const std::vector<std::string> tables = file.UserTables();
+    EXPECT_EQ(int(tables.size()), f.userTables);
+    for (const std::string& table : tables) {
+      EXPECT_NE(table.rfind("trace_xe_", 0), 0u) << table;
+      const TableRows rows = file.Read(table);
+      ASSERT_EQ(rows.status, TablePlanStatus::kReady) << table;
+      EXPECT_EQ(int64_t(rows.rows.size()), file.StoredRowCount(table)) << table;
+      EXPECT_EQ(rows.totals.failedPages, 0) << table;
+      for (const ColumnDescriptor& c : rows.columns) {
+        EXPECT_FALSE(c.xoffset == 0 && c.colorder == 0) << table << "." << c.name << " has no place";
+      }
+      // A clustered key column's null bit keeps the intermediate level's in
+      // its high half: a key is never NULL.
+      for (const RowValues& row : rows.rows) {
+        ASSERT_EQ(row.size(), rows.columns.size()) << table;
+      }
+    }
+  }
+}
+
+TEST(TableReadFixturesTest, NewerNorthwindRowsEqualTheInstallScript) {
+  const std::vector<Amend> addresses = {SetValue("1", "Address", "507 - 20th Ave. E.\r\nApt. 2A"),
+                                        SetValue("6", "Address", "Coventry House\r\nMiner Rd."),
+                                        SetValue("7", "Address", "Edgeham Hollow\r\nWinchester Way")};
+  // northwind-2012: its owner moved every order 14 years on.
+  const Amend ordersMoved = [](std::vector<ExpectedRow>& rows, const ColumnDescriptors& columns) {
+    for (const char* name : {"OrderDate", "RequiredDate", "ShippedDate"}) {
+      const size_t c = ColumnIndex(columns, name);
+      for (ExpectedRow& row : rows) {
+        if (!row[c] || *row[c] == "<NULL>") continue;
+        row[c] = std::to_string(std::stoi(row[c]->substr(0, 4)) + 14) + row[c]->substr(4);
+      }
+    }
+  };
+  // northwind-2012: the Employees rows its owner edited (dates, notes, the
+  // photos replaced by JPEG images) are checked by their other columns.
+  const Amend employeesEdited = [](std::vector<ExpectedRow>& rows, const ColumnDescriptors& columns) {
+    for (const char* name : {"BirthDate", "HireDate", "Notes", "Photo", "Address"}) {
+      const size_t c = ColumnIndex(columns, name);
+      for (ExpectedRow& row : rows) row[c].reset();
+    }
+  };
+  {
+    SCANNED(file, "northwind-2016/NORTHWND.MDF");
+    for (const char* table : kNorthwindTables) {
+      std::vector<Amend> amends;
+      if (std::string(table) == "Employees") amends = addresses;
+      ExpectTableMatchesScript(file, Northwind(), table, amends);
+    }
+  }
+  {
+    SCANNED(file, "northwind-2012/Northwind.mdf");
+    for (const char* table : kNorthwindTables) {
+      std::vector<Amend> amends;
+      if (std::string(table) == "Employees") amends = {employeesEdited};
+      if (std::string(table) == "Orders") amends = {ordersMoved};
+      if (std::string(table) == "Customers") amends = {SetValue("ALFKI", "City", "Berlin123")};
+      ExpectTableMatchesScript(file, Northwind(), table, amends);
+    }
+  }
+}
+
+// vision-2014 and vision-2016 are one database before and after a 2016
+// engine upgraded it in place: the same rows.
+TEST(TableReadFixturesTest, UpgradedFileReadsAsItsOriginal) {
+  SCANNED(before, "vision-2014/Database.mdf");
+  SCANNED(after, "vision-2016/Database.mdf");
+  ASSERT_EQ(before.UserTables(), after.UserTables());
+  for (const std::string& table : before.UserTables()) {
+    const TableRows a = before.Read(table);
+    const TableRows b = after.Read(table);
+    ASSERT_EQ(a.columns.size(), b.columns.size()) << table;
+    EXPECT_EQ(a.rows, b.rows) << table;
   }
 }
 

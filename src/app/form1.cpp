@@ -289,7 +289,7 @@ void TForm1::CheckVersionButton(SqlVersion choice) {
     case SqlVersion::k2008:
       RadioButton3->setChecked(true);
       break;
-    case SqlVersion::kUnknown:
+    default:
       break;
   }
 }

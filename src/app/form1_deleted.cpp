@@ -22,7 +22,7 @@ void TForm1::Button6Click() {
   request.objectType = ToSystem(Edit3->text());
   request.objectId = StrToInt(ToSystem(Edit4->text()));
   request.givenIdOn = CheckBox2->isChecked();
-  const bool newer = state_.shared.SqlVersion == SqlVersion::k2005 || state_.shared.SqlVersion == SqlVersion::k2008;
+  const bool newer = HasRowsets(state_.shared.SqlVersion);
   if (newer && (request.givenIdOn || KeepsStructure(state_.shared.CommandContext))) {
     request.givenObjectPart = StrToInt(ToSystem(edit5->text()));
     request.givenIndexPart = static_cast<int16_t>(StrToInt(ToSystem(Edit6->text())));
@@ -35,6 +35,9 @@ void TForm1::Button6Click() {
     case TableDataOutcome::kDescriptorFailed:
       if (!result.refusal.empty()) host().ShowMessage(result.refusal);
       host().ShowMessage(result.failureText);
+      return;
+    case TableDataOutcome::kUnreadableStorage:
+      host().ShowMessage(result.refusal);
       return;
     case TableDataOutcome::kNoRowsets:
     case TableDataOutcome::kNotRead:

@@ -20,7 +20,7 @@
 namespace kelvaro {
 
 void TForm1::ApplyDroppedPlan(const DroppedPlan& dropped) {
-  const bool newer = state_.shared.SqlVersion == SqlVersion::k2005 || state_.shared.SqlVersion == SqlVersion::k2008;
+  const bool newer = HasRowsets(state_.shared.SqlVersion);
   state_.columns = dropped.plan.columns;
   state_.shape = dropped.plan.shape;
   Edit3->setText(FromSystem(dropped.objectType));

@@ -54,7 +54,7 @@ void TForm1::Button2Click() {
   request.objectType = ToSystem(Edit3->text());
   request.objectId = StrToInt(ToSystem(Edit4->text()));
   request.givenIdOn = CheckBox2->isChecked();
-  const bool newer = state_.shared.SqlVersion == SqlVersion::k2005 || state_.shared.SqlVersion == SqlVersion::k2008;
+  const bool newer = HasRowsets(state_.shared.SqlVersion);
   // edit5/Edit6 are read only where the read takes its pages from them.
   if (request.givenIdOn || (newer && KeepsStructure(state_.shared.CommandContext))) {
     request.givenObjectPart = StrToInt(ToSystem(edit5->text()));
@@ -85,6 +85,12 @@ void TForm1::Button2Click() {
       // table where the rows were lost.
       Edit2->setText(QString::number(resultGrid_->DataRowCount()));
       host().ShowMessage(NoRowsetsText(ToSystem(Label8->text()), request.objectId));
+      return;
+    case TableDataOutcome::kUnreadableStorage:
+      // Not decoded at all: records of such storage read as plain records
+      // would give wrong values.
+      Edit2->setText(QString::number(resultGrid_->DataRowCount()));
+      host().ShowMessage(result.refusal);
       return;
     case TableDataOutcome::kNotRead:
       return;

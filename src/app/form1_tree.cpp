@@ -71,7 +71,7 @@ void TForm1::RebuildTableTree() {
   std::vector<std::string> names;
   const bool userOnly = CheckBox1->isChecked();
   for (const ObjectRow& object : state_.store.ObjectRows) {
-    if (userOnly && TrimControl(object.xtype) != "U") continue;
+    if (userOnly && !IsUserTable(object)) continue;
     names.push_back(object.name);
   }
   QCollator collator;

@@ -1,5 +1,6 @@
 // The log viewer: controls, creation, file choices, tree and close.
 #include "app/frmtobrisk.h"
+#include "catalog/catalog_lookups.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -208,7 +209,7 @@ void Tfrmtobrisk::CheckBox1Click() {
   QTreeWidgetItem* top = TreeView1->topLevelItem(0);
   const bool userOnly = CheckBox1->isChecked();
   for (const ObjectRow& object : state_.store.ObjectRows) {
-    if (userOnly && TrimControl(object.xtype) != "U") continue;
+    if (userOnly && !IsUserTable(object)) continue;
     top->addChild(new QTreeWidgetItem(QStringList{FromSystem(object.name)}));
   }
   top->setExpanded(true);

@@ -11,7 +11,7 @@ struct RowsetView {
 
 std::size_t RowsetSize(const CatalogStore& store, SqlVersion sqlVersion) {
   if (sqlVersion == SqlVersion::k2005) return store.RowsetRows2005.size();
-  if (sqlVersion == SqlVersion::k2008) return store.RowsetRows2008.size();
+  if (HasRsColRows(sqlVersion)) return store.RowsetRows2008.size();
   return 0;
 }
 
@@ -26,7 +26,7 @@ RowsetView RowsetAt(const CatalogStore& store, SqlVersion sqlVersion, std::size_
 
 const std::vector<AllocUnitRow>* AllocUnitsOf(const CatalogStore& store, SqlVersion sqlVersion) {
   if (sqlVersion == SqlVersion::k2005) return &store.AllocUnitRows2005;
-  if (sqlVersion == SqlVersion::k2008) return &store.AllocUnitRows2008;
+  if (HasRsColRows(sqlVersion)) return &store.AllocUnitRows2008;
   return nullptr;
 }
 
@@ -101,7 +101,7 @@ bool CatalogIndex::AllocUnitsCurrent() const { return AllocUnitSize(store_, sqlV
 
 std::size_t CatalogIndex::ObjectSize() const {
   if (sqlVersion_ == SqlVersion::k2000) return store_.ObjectRows.size();
-  if (sqlVersion_ == SqlVersion::k2005 || sqlVersion_ == SqlVersion::k2008) return store_.SchObjRows.size();
+  if (HasRowsets(sqlVersion_)) return store_.SchObjRows.size();
   return 0;
 }
 

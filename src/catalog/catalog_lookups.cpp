@@ -1,5 +1,7 @@
 #include "catalog/catalog_lookups.h"
 
+#include "common/number_forms.h"
+
 #include <limits>
 #include <utility>
 
@@ -11,14 +13,14 @@ template <typename Visit>
 void ForEachRowset(const CatalogStore& store, SqlVersion sqlVersion, Visit&& visit) {
   if (sqlVersion == SqlVersion::k2005) {
     for (const RowsetRow2005& r : store.RowsetRows2005) visit(r.rowsetid, r.idmajor, r.idminor);
-  } else if (sqlVersion == SqlVersion::k2008) {
+  } else if (HasRsColRows(sqlVersion)) {
     for (const RowsetRow2008& r : store.RowsetRows2008) visit(r.rowsetid, r.idmajor, r.idminor);
   }
 }
 
 const std::vector<AllocUnitRow>* AllocUnitsOf(const CatalogStore& store, SqlVersion sqlVersion) {
   if (sqlVersion == SqlVersion::k2005) return &store.AllocUnitRows2005;
-  if (sqlVersion == SqlVersion::k2008) return &store.AllocUnitRows2008;
+  if (HasRsColRows(sqlVersion)) return &store.AllocUnitRows2008;
   return nullptr;
 }
 
@@ -130,7 +132,7 @@ std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, SqlVersio
     for (const ObjectRow& o : store.ObjectRows) {
       if (o.name == name) match = ObjectMatch{o.xtype, o.id};
     }
-  } else if (sqlVersion == SqlVersion::k2005 || sqlVersion == SqlVersion::k2008) {
+  } else if (HasRowsets(sqlVersion)) {
     for (const SchObjRow& o : store.SchObjRows) {
       if (o.name == name) match = ObjectMatch{o.type, o.id};
     }
@@ -138,12 +140,13 @@ std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, SqlVersio
   return match;
 }
 
+bool IsUserTable(const ObjectRow& object) { return object.id > 0 && TrimControl(object.xtype) == "U"; }
+
 std::optional<ObjectMatch> ObjectTableOf(SqlVersion sqlVersion) {
   switch (sqlVersion) {
     case SqlVersion::k2000: return ObjectMatch{"S", 1};
-    case SqlVersion::k2005:
-    case SqlVersion::k2008: return ObjectMatch{"S", 34};
     case SqlVersion::kUnknown: break;
+    default: return ObjectMatch{"S", 34};
   }
   return std::nullopt;
 }

@@ -67,6 +67,12 @@ struct AllocUnitParts {
 // 72057594040614912 (0x0100000000290000) gives objectPart 41, indexPart 256.
 AllocUnitParts SplitAllocUnitId(int64_t allocUnitId);
 
+// A user table of the object list: trimmed type "U" and an id above 0. The
+// catalogs of 2012 and later also list internal tables of the sys schema
+// with type "U" and negative ids (trace_xe_action_map, ...): they are not
+// the user's.
+bool IsUserTable(const ObjectRow& object);
+
 // What the table tree shows for a chosen object name.
 struct ObjectMatch {
   std::string type;  // object type text as stored, e.g. "U "

@@ -34,7 +34,7 @@ void SortColumnRows(ColumnDescriptors& columnRows) {
 
 void ConvertColumnRows(CatalogStore& store, SqlVersion sqlVersion) {
   const bool is2005 = sqlVersion == SqlVersion::k2005;
-  const bool is2008 = sqlVersion == SqlVersion::k2008;
+  const bool is2008 = HasRsColRows(sqlVersion);
   if (!is2005 && !is2008) return;
   const CatalogIndex index(store, sqlVersion);
 

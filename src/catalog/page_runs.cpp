@@ -21,6 +21,9 @@ constexpr int kMessageGetDataError = 31; // "get data error"
 
 bool SkippedAsFree(const PageDirectoryEntry& e, bool skipFreePages) { return skipFreePages && e.allocated == 0; }
 
+// Allocated by its PFS byte, or covered by no PFS page read (nothing says it is free).
+bool MarkedAllocated(const PageDirectoryEntry& e) { return e.allocated != 0 || e.pfsMarked == 0; }
+
 void ParseWithParsePage(int32_t pageObjectId, const PageRunContext& context, PageRunState& state) {
   const PageParseContext parse{context.files, context.columns, context.shared, context.skip,
                                context.trace, context.text,    context.messages, context.sink,
@@ -81,9 +84,12 @@ std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, SqlVer
                                           bool catalogMode, int32_t objectPart, int16_t indexPart,
                                           bool skipFreePages) {
   std::vector<int32_t> pages;
+  if (!HasRowsets(sqlVersion)) return pages;
   const bool is2005 = sqlVersion == SqlVersion::k2005;
-  const bool is2008 = sqlVersion == SqlVersion::k2008;
-  if (!is2005 && !is2008) return pages;
+  // From 2012 on a catalog page no longer carries 4 in header byte 2, and a
+  // table's pages are told from the stale pages of its past (which keep its
+  // header) by the PFS allocation; a page no PFS page covered is taken.
+  const bool byAllocation = PagesByAllocation(sqlVersion);
   // Allocation unit 0 is what the lookups give for a table without rowsets:
   // it owns no page, whatever a stray header may hold.
   if (objectPart == 0 && indexPart == 0) return pages;
@@ -94,9 +100,10 @@ std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, SqlVer
     bool take;
     if (catalogMode) {
       take = e.pageType == kDataPage && e.objectId == objectPart && e.indexId == indexId &&
-             (is2005 || e.typeFlags == kCatalogTypeFlags2008);
+             (byAllocation ? MarkedAllocated(e) : is2005 || e.typeFlags == kCatalogTypeFlags2008);
     } else {
-      take = !SkippedAsFree(e, skipFreePages) && IsAllocUnitDataPage(e, objectPart, indexPart);
+      take = !SkippedAsFree(e, skipFreePages) && IsAllocUnitDataPage(e, objectPart, indexPart) &&
+             (!byAllocation || MarkedAllocated(e));
     }
     if (take) pages.push_back(g);
   }

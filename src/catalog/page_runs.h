@@ -100,12 +100,14 @@ bool IsAllocUnitDataPage(const PageDirectoryEntry& entry, int32_t objectPart, in
 // `objectId`; with `skipFreePages`, only pages marked allocated.
 std::vector<int32_t> SelectObjectPages(const PageDirectory& directory, int32_t objectId, bool skipFreePages);
 
-// Step 1 for 2005 and 2008 by allocation-unit parts:
+// Step 1 for 2005 and later by allocation-unit parts:
 //  - catalog mode on (the catalog scan): page type 1, object id and index id
-//    equal to the parts, and under 2008 type flags 4; the free-page
-//    option does not apply.
+//    equal to the parts, and under 2008 type flags 4; from 2012 on the page
+//    marked allocated by its PFS byte instead (or covered by no PFS page);
+//    the free-page option does not apply.
 //  - catalog mode off (table reads): IsAllocUnitDataPage, and with
-//    `skipFreePages` only pages marked allocated.
+//    `skipFreePages` only pages marked allocated; from 2012 on only pages
+//    marked allocated (or covered by no PFS page) in any case.
 // Allocation unit 0 (parts 0 and 0: no rowset or no unit found) and any
 // other version select nothing.
 std::vector<int32_t> SelectAllocUnitPages(const PageDirectory& directory, SqlVersion sqlVersion,

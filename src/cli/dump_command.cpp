@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli/catalog_options.h"
+#include "catalog/catalog_lookups.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
 #include "cli/jobs_option.h"
@@ -49,7 +50,7 @@ std::vector<FoundTable> UserTables(const CatalogStore& store) {
   std::vector<FoundTable> tables;
   std::set<int32_t> seen;
   for (const ObjectRow& o : store.ObjectRows) {
-    if (TrimControl(o.xtype) != "U" || !seen.insert(o.id).second) continue;
+    if (!IsUserTable(o) || !seen.insert(o.id).second) continue;
     tables.push_back(FoundTable{o.id, o.xtype, o.name});
   }
   return tables;

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "cli/catalog_options.h"
+#include "catalog/catalog_lookups.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
 #include "cli/jobs_option.h"
@@ -100,7 +101,7 @@ std::vector<FoundTable> TablesOf(const ExportOptions& options, CliContext& conte
   }
   std::set<int32_t> seen;
   for (const ObjectRow& o : context.store.ObjectRows) {
-    if (TrimControl(o.xtype) != "U" || !seen.insert(o.id).second) continue;
+    if (!IsUserTable(o) || !seen.insert(o.id).second) continue;
     tables.push_back(FoundTable{o.id, o.xtype, o.name});
   }
   return tables;

@@ -1,8 +1,9 @@
-// kelvaro-cli info [--version 2000|2005|2008] PRIMARY [SECONDARY...]
+// kelvaro-cli info [--version V] PRIMARY [SECONDARY...]
 //
 // Mounts the set read-only and prints, one "key: value" line each:
-//   version word: 661
-//   version: SQL2008
+//   version word: 852
+//   version: SQL Server 2016, version word 852 (VersionLine tells a forced
+//            or newer version too)
 //   file 0: <path> pages 384 base 0
 //   total pages: 512
 //   page types: 1=123 2=45 ...      (type=count over the directory, ascending)
@@ -15,18 +16,45 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/mount_options.h"
+#include "storage/version.h"
 
 namespace kelvaro::cli {
 
 namespace {
 
+// "SQL Server 2016, version word 852"; a version read otherwise than the
+// word says tells both: "SQL Server 2005, as asked (version word 539 is SQL
+// Server 2000)", "SQL Server 2025, the newest known (version word 1010 is
+// newer)", "SQL Server 2000 (no version word: the boot page is damaged)".
+std::string VersionLine(const FileSet& files, SqlVersion read) {
+  const std::string name = SqlVersionName(read);
+  const std::string word = std::to_string(files.versionWord);
+  switch (files.versionWordKind) {
+    case VersionWordKind::kKnown:
+      if (SqlVersionForWord(files.versionWord) == read) {
+        return VersionWordName(files.versionWord, read) + ", version word " + word;
+      }
+      return name + ", as asked (version word " + word + " is " +
+             VersionWordName(files.versionWord, SqlVersionForWord(files.versionWord)) + ")";
+    case VersionWordKind::kNewer:
+      if (read == NewestSqlVersion().version) return name + ", the newest known (version word " + word + " is newer)";
+      return name + ", as asked (version word " + word + " is newer than " + NewestSqlVersion().name + ")";
+    case VersionWordKind::kUnknown:
+      return name + ", as asked (version word " + word + " is written by no known version)";
+    case VersionWordKind::kMissing:
+      break;
+  }
+  return name + " (no version word: the boot page is damaged)";
+}
+
 void PrintInfo(const CliContext& context) {
   const FileSet& files = context.files;
   std::printf("version word: %u\n", unsigned(files.versionWord));
-  std::printf("version: %s\n", SqlVersionText(context.shared.SqlVersion));
+  std::printf("version: %s\n", VersionLine(files, context.shared.SqlVersion).c_str());
   for (int f = 0; f < files.FileCount(); ++f) {
     int32_t base = f == 0 ? 0 : files.PageBases[size_t(f - 1)];
     std::printf("file %d: %s pages %d base %d\n", f, files.File(f)->path().c_str(), int(files.FilePageCount(f)),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "catalog/catalog_lookups.h"
 #include "common/number_forms.h"
 #include "logview/log_catalog_pass.h"
 #include "logview/log_scan.h"
@@ -40,7 +41,7 @@ bool RunCatalogPass(const LogOptions& options, CliContext& context) {
     return false;
   }
   size_t userTables = 0;
-  for (const ObjectRow& o : context.store.ObjectRows) userTables += TrimControl(o.xtype) == "U" ? 1 : 0;
+  for (const ObjectRow& o : context.store.ObjectRows) userTables += IsUserTable(o) ? 1 : 0;
   std::printf("catalog %s objects %zu user tables %zu\n", SqlVersionText(context.shared.SqlVersion),
               context.store.ObjectRows.size(), userTables);
   return true;

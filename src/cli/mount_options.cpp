@@ -7,27 +7,46 @@
 
 namespace kelvaro::cli {
 
+namespace {
+
+std::string VersionOptionNames() {
+  std::string names;
+  for (const SqlVersionInfo& info : SqlVersions()) {
+    if (!names.empty()) names += "|";
+    names += info.option;
+  }
+  return names;
+}
+
+}  // namespace
+
 void AddMountOptions(CLI::App& command, MountOptions& options) {
   command
       .add_option("--version", options.version,
-                  "read the files as this on-disk version, overriding the version word of the primary file "
-                  "(the window's version buttons only preselect)")
-      ->check(CLI::IsMember({"2000", "2005", "2008"}));
+                  "read the files as this version (" + VersionOptionNames() +
+                      "), overriding the version word of the primary file "
+                      "(the window's version choice only preselects)")
+      ->check(CLI::Validator(
+          [](std::string& value) {
+            return FindSqlVersionOption(value) != nullptr ? std::string()
+                                                          : "not a version: " + value + " (" + VersionOptionNames() +
+                                                                ")";
+          },
+          "VERSION"));
   command.add_option("files", options.files, "the primary data file, then any secondary data files")
       ->required();
 }
 
 SqlVersion ForcedVersion(const MountOptions& options) {
-  if (options.version == "2000") return SqlVersion::k2000;
-  if (options.version == "2005") return SqlVersion::k2005;
-  if (options.version == "2008") return SqlVersion::k2008;
-  return SqlVersion::kUnknown;
+  const SqlVersionInfo* info = FindSqlVersionOption(options.version);
+  return info != nullptr ? info->version : SqlVersion::kUnknown;
 }
 
 void WarnVersionOverride(const MountOptions& options, const FileSet& files) {
   const SqlVersion forced = ForcedVersion(options);
+  if (forced == SqlVersion::kUnknown || files.versionWordKind != VersionWordKind::kKnown) return;
   const SqlVersion selected = SqlVersionForWord(files.versionWord);
-  if (forced == SqlVersion::kUnknown || selected == SqlVersion::kUnknown || forced == selected) return;
+  if (selected == SqlVersion::kUnknown || forced == selected) return;
   std::fprintf(stderr, "the file says %u (%s); reading as %s\n", unsigned(files.versionWord),
                SqlVersionText(selected), SqlVersionText(forced));
 }

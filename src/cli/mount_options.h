@@ -1,6 +1,7 @@
 #pragma once
 // The options every command that mounts a file set shares:
-//   [--version 2000|2005|2008] PRIMARY [SECONDARY...]
+//   [--version 7.0|2000|2005|2008|2008R2|2012|2014|2016|2017|2019|2022|2025]
+//   PRIMARY [SECONDARY...]
 // AddMountOptions declares them on a subcommand; MountFromOptions mounts the
 // set into the context (false, with the message already on stderr and
 // exitCode 1, when it fails).
@@ -22,7 +23,7 @@
 namespace kelvaro::cli {
 
 struct MountOptions {
-  std::string version;             // "", "2000", "2005" or "2008"
+  std::string version;             // "" or an option of the version table ("2016")
   std::vector<std::string> files;  // primary first, then the secondary files
   bool readPfsAllocation = false;  // set by commands that offer it
   bool skipBadPages = false;       // --skip-bad-pages, set by commands that offer it

@@ -72,6 +72,9 @@ bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliCo
       std::fprintf(stderr, "table \"%s\" has %zu partition-list entries\n", table.name.c_str(),
                    plan.partitions.size());
       break;
+    case TablePlanStatus::kUnreadableStorage:
+      std::fprintf(stderr, "%s\n", plan.refusal.c_str());
+      break;
     case TablePlanStatus::kUnknownVersion:
       std::fprintf(stderr, "unknown on-disk version \"%s\"\n", SqlVersionText(context.shared.SqlVersion));
       break;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/catalog_options.h"
+#include "catalog/catalog_lookups.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
 #include "common/number_forms.h"
@@ -33,9 +34,9 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
     int64_t unnamed = 0;
     for (const ObjectRow& o : context.store.ObjectRows) {
       const std::string_view type = TrimControl(o.xtype);
-      if (type == "U") ++userTables;
+      if (IsUserTable(o)) ++userTables;
       if (o.name.empty() || o.name == "<NULL>") ++unnamed;
-      if (!*all && type != "U") continue;
+      if (!*all && !IsUserTable(o)) continue;
       out += o.name;
       out += '\t';
       out += type;

@@ -64,10 +64,10 @@ std::optional<int32_t> FindObjectIdByName(const CatalogStore& store, std::string
 std::vector<ObjectIdRow> ListObjectIdRows(const CatalogStore& store, SqlVersion sqlVersion) {
   std::vector<ObjectIdRow> rows;
   for (const ObjectRow& object : store.ObjectRows) {
-    if (TrimControl(object.xtype) != "U") continue;
+    if (!IsUserTable(object)) continue;
     if (sqlVersion == SqlVersion::k2000) {
       rows.push_back({object.name, 0, object.id});
-    } else if (sqlVersion == SqlVersion::k2005 || sqlVersion == SqlVersion::k2008) {
+    } else if (HasRowsets(sqlVersion)) {
       std::vector<int64_t> rowsets;
       AppendObjectRowsets(store, sqlVersion, object.id, rowsets);
       if (rowsets.empty()) continue;

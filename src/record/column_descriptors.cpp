@@ -22,7 +22,7 @@ bool IsShapeFixed(Version v, int32_t xtype) {
     case 104: case 106: case 108: case 122: case 127: case 173: case 175: case 189: case 239:
       return true;
     case 40: case 41: case 42: case 43:
-      return v == Version::k2008;
+      return HasRsColRows(v);
     default:
       return false;
   }
@@ -34,11 +34,12 @@ bool IsShapeVariable(Version v, int32_t xtype) {
     case 34: case 35: case 99: case 165: case 167: case 231:
       return true;
     case 98:
-      return v == Version::k2000 || v == Version::k2005;
+      // 2008 refuses a table with sql_variant before the shape is computed.
+      return v != Version::k2008;
     case 241:
-      return v == Version::k2005 || v == Version::k2008;
+      return HasRowsets(v);
     case 240:
-      return v == Version::k2008;
+      return HasRsColRows(v);
     default:
       return false;
   }
@@ -54,9 +55,8 @@ int32_t Saturate(int64_t value) {
 bool PassesColumnFilter(SqlVersion sqlVersion, const ColumnDescriptor& row) {
   switch (sqlVersion) {
     case Version::k2000: return row.colstat != 4;
-    case Version::k2005:
-    case Version::k2008: return row.colstat < 144;
     case Version::kUnknown: return false;
+    default: return row.colstat < 144;
   }
   return false;
 }
@@ -113,7 +113,9 @@ DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
     }
   }
 
-  if (sqlVersion == SqlVersion::k2008) {
+  // 2008's reader refused these types; from 2012 on they are written as
+  // their bytes (and reported per column by the table read).
+  if (sqlVersion == Version::k2008) {
     for (const ColumnDescriptor& d : built) {
       if (d.xtype == kSqlVariant) return {false, std::string(kRefusalSqlVariant)};
       if (d.xtype == kUserDefined && d.xusertype != kSupportedUserType) {

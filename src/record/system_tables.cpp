@@ -82,6 +82,36 @@ constexpr SchemaColumn kRowsetColumns2008[] = {
     {"colguid", kVarbinary, 16, -1},  {"dbfragid", kInt, 4, 54},
 };
 
+// 2012 to 2019, object 3: the 2008 rows without dbfragid (13 columns, a
+// fixed part 4 bytes shorter).
+constexpr size_t kRowsetColumns2012Count = 13;
+constexpr std::span<const SchemaColumn> kRowsetColumns2012 =
+    std::span<const SchemaColumn>(kRowsetColumns2008).first(kRowsetColumns2012Count);
+
+// 2022 and later, object 3: the 2012 rows and ordlock where dbfragid was.
+constexpr SchemaColumn kRowsetColumns2022[] = {
+    {"rsid", kBigint, 8, 4},          {"rscolid", kInt, 4, 12},
+    {"hbcolid", kInt, 4, 16},         {"rcmodified", kBigint, 8, 20},
+    {"ti", kInt, 4, 28},              {"cid", kInt, 4, 32},
+    {"ordkey", kSmallint, 2, 36},     {"maxinrowlen", kSmallint, 2, 38},
+    {"status", kInt, 4, 40},          {"offset", kInt, 4, 44},
+    {"nullbit", kInt, 4, 48},         {"bitpos", kSmallint, 2, 52},
+    {"colguid", kVarbinary, 16, -1},  {"ordlock", kInt, 4, 54},
+};
+
+// 2012 and later, object 5: the 2008 rows with scope_id where dbfragid was.
+constexpr SchemaColumn kRowsets2012[] = {
+    {"rowsetid", kBigint, 8, 4},      {"ownertype", kTinyint, 1, 12},
+    {"idmajor", kInt, 4, 13},         {"idminor", kInt, 4, 17},
+    {"numpart", kInt, 4, 21},         {"status", kInt, 4, 25},
+    {"fgidfs", kSmallint, 2, 29},     {"rcrows", kBigint, 8, 31},
+    {"cmprlevel", kTinyint, 1, 39},   {"fillfact", kTinyint, 1, 40},
+    {"maxnullbit", kSmallint, 2, 41}, {"maxleaf", kInt, 4, 43},
+    {"maxint", kSmallint, 2, 47},     {"minleaf", kSmallint, 2, 49},
+    {"minint", kSmallint, 2, 51},     {"rsguid", kVarbinary, 16, -1},
+    {"lockres", kVarbinary, 8, -2},   {"scope_id", kInt, 4, 53},
+};
+
 // The layouts of the tables that the column rows describe, as every intact
 // file of the version has them (a fixture test compares them with each
 // file's own column rows).
@@ -116,9 +146,20 @@ constexpr SchemaColumn kAllocUnits2008[] = {
     {"pcused", kBigint, 8, 45},      {"pcdata", kBigint, 8, 53},
     {"pcreserved", kBigint, 8, 61},  {"dbfragid", kInt, 4, 69},
 };
+// 2005, and 2012 and later (dbfragid gone again): the first 11 rows.
 constexpr size_t kAllocUnits2005Count = 11;
 constexpr std::span<const SchemaColumn> kAllocUnits2005 =
     std::span<const SchemaColumn>(kAllocUnits2008).first(kAllocUnits2005Count);
+
+// 2012 and later, object 34: the 2005 rows and status2.
+constexpr SchemaColumn kSchemaObjects2012[] = {
+    {"id", kInt, 4, 4},          {"name", kNvarchar, 256, -1},
+    {"nsid", kInt, 4, 8},        {"nsclass", kTinyint, 1, 12},
+    {"status", kInt, 4, 13},     {"type", kChar, 2, 17},
+    {"pid", kInt, 4, 19},        {"pclass", kTinyint, 1, 23},
+    {"intprop", kInt, 4, 24},    {"created", kDatetime, 8, 28},
+    {"modified", kDatetime, 8, 36}, {"status2", kInt, 4, 44},
+};
 
 using Rows = SystemTableRows;
 using After = AfterSystemTable;
@@ -150,6 +191,23 @@ constexpr SystemTable kTables2008[] = {
     {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2008},
 };
 
+// 2012 on: the rows of 2008 in the same arrays; only the layouts differ.
+constexpr SystemTable kTables2012[] = {
+    {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
+    {3, kRowsetColumns2012, Rows::kRsColRows, kByUnit, 0, After::kNothing},
+    {5, kRowsets2012, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
+    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, kSchemaObjects2012},
+    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2005},
+};
+
+constexpr SystemTable kTables2022[] = {
+    {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
+    {3, kRowsetColumns2022, Rows::kRsColRows, kByUnit, 0, After::kNothing},
+    {5, kRowsets2012, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
+    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, kSchemaObjects2012},
+    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2005},
+};
+
 }  // namespace
 
 std::span<const SystemTable> SystemTables(SqlVersion version) {
@@ -157,6 +215,13 @@ std::span<const SystemTable> SystemTables(SqlVersion version) {
     case SqlVersion::k2000: return kTables2000;
     case SqlVersion::k2005: return kTables2005;
     case SqlVersion::k2008: return kTables2008;
+    case SqlVersion::k2012:
+    case SqlVersion::k2014:
+    case SqlVersion::k2016:
+    case SqlVersion::k2017:
+    case SqlVersion::k2019: return kTables2012;
+    case SqlVersion::k2022:
+    case SqlVersion::k2025: return kTables2022;
     case SqlVersion::kUnknown: break;
   }
   return {};

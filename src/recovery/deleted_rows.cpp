@@ -1,5 +1,6 @@
 #include "recovery/deleted_rows.h"
 
+#include "catalog/table_storage.h"
 #include "catalog/catalog_lookups.h"
 #include "common/number_forms.h"
 #include "common/trace_log.h"
@@ -16,7 +17,7 @@ constexpr int kMessageSearchModeText = 46;
 constexpr int kMessageSearchModeCaption = 47;
 constexpr int16_t kOldStyleIndexLimit = 256;
 
-bool Is2005Or2008(SqlVersion version) { return version == SqlVersion::k2005 || version == SqlVersion::k2008; }
+bool Is2005Or2008(SqlVersion version) { return HasRowsets(version); }
 
 // Both passes over the page list of `run`, the search mode chosen between
 // them. False when a pass failed.
@@ -189,6 +190,15 @@ DeletedRowsResult LoadDeletedRows(const DeletedRowsRequest& request, const Table
     ListObjectRowsets(context.store, version, id);
     if (context.store.PartitionList.empty()) {
       result.outcome = TableDataOutcome::kNoRowsets;
+      return result;
+    }
+    std::string name = std::to_string(id);
+    for (const ObjectRow& o : context.store.ObjectRows) {
+      if (o.id == id) name = o.name;
+    }
+    result.refusal = UnreadableStorageText(context.store, version, id, name);
+    if (!result.refusal.empty()) {
+      result.outcome = TableDataOutcome::kUnreadableStorage;
       return result;
     }
     result.partitionsRebuilt = true;

@@ -363,11 +363,10 @@ DroppedPlan PlanFromDeletedCatalog(std::string_view name, const TableRowsContext
   switch (context.shared.SqlVersion) {
     case SqlVersion::k2000:
       return Deleted2000(name, context, liveStore, deleted, run);
-    case SqlVersion::k2005:
-    case SqlVersion::k2008:
-      return Deleted2005Or2008(name, context, liveStore, deleted, run);
-    default:
+    case SqlVersion::kUnknown:
       return Fail("the version of the files is not known");
+    default:
+      return Deleted2005Or2008(name, context, liveStore, deleted, run);
   }
 }
 
@@ -393,7 +392,7 @@ DroppedPlan PlanFromEarlyCatalog(std::string_view name, SqlVersion sqlVersion, C
   }
   FirstColumnPerColid(result.plan.columns);
   if (sqlVersion == SqlVersion::k2005) result.allocUnits = earlyStore.AllocUnitRows2005;
-  if (sqlVersion == SqlVersion::k2008) result.allocUnits = earlyStore.AllocUnitRows2008;
+  if (HasRsColRows(sqlVersion)) result.allocUnits = earlyStore.AllocUnitRows2008;
   result.plan.captions.clear();
   for (size_t i = 0; i < result.plan.partitions.size(); ++i) {
     result.plan.captions.push_back(std::string(kDroppedPartitionPrefix) + std::to_string(i + 1));

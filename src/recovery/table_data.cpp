@@ -1,6 +1,7 @@
 #include "recovery/table_data.h"
 
 #include "catalog/catalog_lookups.h"
+#include "catalog/table_storage.h"
 #include "common/number_forms.h"
 
 namespace kelvaro {
@@ -8,7 +9,7 @@ namespace kelvaro {
 namespace {
 
 bool Is2000(SqlVersion version) { return version == SqlVersion::k2000; }
-bool Is2005Or2008(SqlVersion version) { return version == SqlVersion::k2005 || version == SqlVersion::k2008; }
+bool Is2005Or2008(SqlVersion version) { return HasRowsets(version); }
 
 bool DrivenByOtherCommand(const SharedValues& shared) { return KeepsStructure(shared.CommandContext); }
 
@@ -62,6 +63,17 @@ std::string NoRowsetsText(std::string_view tableName, int32_t objectId) {
   return text;
 }
 
+namespace {
+
+std::string TableNameOf(const CatalogStore& store, int32_t objectId) {
+  for (const ObjectRow& o : store.ObjectRows) {
+    if (o.id == objectId) return o.name;
+  }
+  return std::to_string(objectId);
+}
+
+}  // namespace
+
 TableDataResult LoadTableData(const TableDataRequest& request, const TableReadContext& context) {
   TableDataResult result;
   SharedValues& shared = context.shared;
@@ -90,6 +102,11 @@ TableDataResult LoadTableData(const TableDataRequest& request, const TableReadCo
       ListObjectRowsets(context.store, version, id);
       if (context.store.PartitionList.empty()) {
         result.outcome = TableDataOutcome::kNoRowsets;
+        return result;
+      }
+      result.refusal = UnreadableStorageText(context.store, version, id, TableNameOf(context.store, id));
+      if (!result.refusal.empty()) {
+        result.outcome = TableDataOutcome::kUnreadableStorage;
         return result;
       }
       result.partitionsRebuilt = true;

@@ -107,6 +107,7 @@ enum class TableDataOutcome {
   kNotRead,           // the type rule reads nothing for this object
   kDescriptorFailed,  // BuildColumnDescriptors refused the table
   kNoRowsets,         // 2005/2008: the object has no rowsets (grid reset to its header)
+  kUnreadableStorage, // compressed, columnstore or sparse: `refusal` names it (grid reset to its header)
 };
 
 // The words for a 2005/2008 table whose object has no rowset in the catalog

@@ -1,6 +1,7 @@
 #include "recovery/whole_table_read.h"
 
 #include "catalog/catalog_lookups.h"
+#include "catalog/table_storage.h"
 #include "common/number_forms.h"
 #include "recovery/table_data.h"
 
@@ -27,7 +28,7 @@ int32_t RowsetIndexId(const CatalogStore& store, SqlVersion version, int64_t row
 TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlVersion, CatalogStore& store) {
   TableReadPlan plan;
   const bool is2000 = sqlVersion == SqlVersion::k2000;
-  if (!is2000 && sqlVersion != SqlVersion::k2005 && sqlVersion != SqlVersion::k2008) return plan;
+  if (!is2000 && !HasRowsets(sqlVersion)) return plan;
   const std::string type(TrimControl(request.objectType));
   // Type "P" of 2005 reads a fixed unit with whatever descriptors are in
   // force, which a whole-table read does not have: tables only.
@@ -64,6 +65,17 @@ TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlV
   }
   if (plan.partitions.empty()) {
     plan.status = TablePlanStatus::kNoRowsets;
+    return plan;
+  }
+  // Records of a compressed, columnstore or sparse table are no plain
+  // records: decoded as such they would give wrong values.
+  std::string name = std::to_string(request.objectId);
+  for (const ObjectRow& o : store.ObjectRows) {
+    if (o.id == request.objectId) name = o.name;
+  }
+  plan.refusal = UnreadableStorageText(store, sqlVersion, request.objectId, name);
+  if (!plan.refusal.empty()) {
+    plan.status = TablePlanStatus::kUnreadableStorage;
     return plan;
   }
   auto addUnit = [&](int64_t rowset, int32_t indexId) {

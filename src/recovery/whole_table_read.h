@@ -60,6 +60,7 @@ enum class TablePlanStatus {
   kDescriptorFailed,  // refused (refusal and failureText say why)
   kNoRowsets,         // 2005/2008: nothing in PartitionList
   kNoSuchPartition,   // K outside 1..PartitionList size
+  kUnreadableStorage, // compressed, columnstore or sparse: refusal names it
   kUnknownVersion,
 };
 

@@ -19,6 +19,7 @@
 
 #include "storage/data_file.h"
 #include "storage/page_directory.h"
+#include "storage/version.h"
 
 namespace kelvaro {
 
@@ -31,6 +32,9 @@ struct FileSet {
   // The version word read from the primary file at mount (539 when page 9
   // could not be read in full).
   uint16_t versionWord = 0;
+  // What the word is (storage/version.h): known, newer than every known
+  // version, unknown, or missing (page 9 is no boot page).
+  VersionWordKind versionWordKind = VersionWordKind::kMissing;
   // Pages that counted but could not be read in full during the mount (their
   // directory entries were left as they were), and PFS pages that failed.
   int64_t unreadPages = 0;

@@ -212,8 +212,19 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
     host.ShowMessage(PrimaryFileProblemText(check) + "; reading it as " + SqlVersionText(request.forcedVersion) +
                      " as asked");
   }
-  files.versionWord = DetectVersion(files.PrimaryFile, versionChoice);
-  if (request.forcedVersion != SqlVersion::kUnknown) versionChoice = request.forcedVersion;
+  const VersionWordReading reading = DetectVersion(files.PrimaryFile, versionChoice);
+  files.versionWord = reading.word;
+  files.versionWordKind = reading.kind;
+  if (request.forcedVersion != SqlVersion::kUnknown) {
+    versionChoice = request.forcedVersion;
+  } else if (reading.kind == VersionWordKind::kUnknown) {
+    // No release writes this word: reading it as some version would be a guess.
+    Fail(files);
+    host.ShowMessage(VersionWordNote(reading, versionChoice));
+    return false;
+  } else if (reading.kind != VersionWordKind::kKnown) {
+    host.ShowMessage(VersionWordNote(reading, versionChoice));
+  }
   shared.SqlVersion = versionChoice;
 
   files.SecondaryFiles.reserve(request.secondaryPaths.size());
@@ -250,8 +261,11 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
   // cannot give (a damaged file read with an early file's structure).
   files.directory.assign(size_t(total), PageDirectoryEntry{});
 
-  const bool checksums = shared.SqlVersion != SqlVersion::k2000 && shared.SqlVersion != SqlVersion::kUnknown;
-  DirectoryPass pass{request.readPfsAllocation, checksums, messages, host, ProgressThrottle(),
+  const bool checksums = HasPageChecksums(shared.SqlVersion);
+  // From 2012 on the PFS allocation tells the catalog's pages and a table's:
+  // the marks are read whatever the free-page option says.
+  const bool readPfs = request.readPfsAllocation || PagesByAllocation(shared.SqlVersion);
+  DirectoryPass pass{readPfs, checksums, messages, host, ProgressThrottle(),
                      std::make_unique<uint8_t[]>(size_t(kBlockPages * kPageSize)), PageBuffer{}};
   for (int f = 0; f < files.FileCount(); ++f) {
     const DataFile& file = *files.File(f);

@@ -18,6 +18,7 @@ struct PageDirectoryEntry {
   uint8_t headerVersion = 0;  // header byte 0
   uint8_t pageType = 0;       // header byte 1 (1 data, 11 PFS, ...)
   PageCheck check = PageCheck::kNone;  // checksum / torn bits of the page as stored (mount)
+  uint8_t pfsMarked = 0;      // 1 once a PFS page gave `allocated` (a page no PFS covers keeps 0)
   int32_t objectId = 0;       // bytes 24..27: object id (2000) or allocation-unit object part
   int32_t pageid = 0;         // bytes 32..35: the page's number inside its file
   int16_t fileId = 0;         // bytes 36..37: the file number the page claims
@@ -33,7 +34,7 @@ static_assert(sizeof(PageDirectoryEntry) == 20, "a directory entry takes 20 byte
 using PageDirectory = std::vector<PageDirectoryEntry>;
 
 // Copies the header fields of one full page (8192 bytes at `page`) into
-// `entry`: every field but `allocated`, which only PFS pages write, and
+// `entry`: every field but `allocated` and `pfsMarked`, which only PFS pages write, and
 // `check`, which the mount sets (CheckPage).
 void ReadDirectoryEntry(const uint8_t* page, PageDirectoryEntry& entry);
 

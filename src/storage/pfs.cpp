@@ -35,7 +35,9 @@ bool ParsePfsPage(const PageBuffer& page, int32_t globalPage, PageDirectory& dir
   int64_t from = std::max<int64_t>(0, -base);
   int64_t to = std::min<int64_t>(count, int64_t(directory.size()) - base);
   for (int64_t j = from; j < to; ++j) {
-    directory[size_t(base + j)].allocated = (page[size_t(first + j)] & kAllocatedBit) != 0 ? 1 : 0;
+    PageDirectoryEntry& entry = directory[size_t(base + j)];
+    entry.allocated = (page[size_t(first + j)] & kAllocatedBit) != 0 ? 1 : 0;
+    entry.pfsMarked = 1;
   }
   return true;
 }

@@ -19,7 +19,7 @@ namespace kelvaro {
 // True for 1 and for every multiple of 8088 (0 included).
 bool IsPfsPageNumber(int32_t n);
 
-// Writes `allocated` of the directory entries that the PFS page `page`,
+// Writes `allocated` (and sets `pfsMarked`) of the directory entries that the PFS page `page`,
 // found at global page number `globalPage`, covers. The allocation bytes are
 // cut to the end of the page and to the directory (entries below 0 or at or
 // beyond directory.size() are not touched). Returns false, writing nothing,
