@@ -87,6 +87,8 @@ void TForm1::FormCreate() {
   RadioButton1->setVisible(false);
   RadioButton2->setVisible(false);
   RadioButton3->setVisible(false);
+  RadioButton4->setVisible(false);
+  ComboBox4->setVisible(false);
   Button2->setVisible(false);
   // 3. Large-object buffer.
   state_.shared.LobBuffer.clear();
@@ -270,6 +272,8 @@ void TForm1::Edit2KeyPress(const QString& text) {
     RadioButton1->setVisible(true);
     RadioButton2->setVisible(true);
     RadioButton3->setVisible(true);
+    RadioButton4->setVisible(true);
+    ComboBox4->setVisible(true);
   }
 }
 
@@ -289,14 +293,23 @@ void TForm1::CheckVersionButton(SqlVersion choice) {
     case SqlVersion::k2008:
       RadioButton3->setChecked(true);
       break;
-    default:
+    case SqlVersion::kUnknown:
       break;
+    default: {
+      RadioButton4->setChecked(true);
+      const int at = ComboBox4->findData(static_cast<int>(choice));
+      if (at >= 0) ComboBox4->setCurrentIndex(at);
+      break;
+    }
   }
 }
 
 SqlVersion TForm1::CheckedVersion() const {
   if (RadioButton2->isChecked()) return SqlVersion::k2005;
   if (RadioButton3->isChecked()) return SqlVersion::k2008;
+  if (RadioButton4->isChecked() && ComboBox4->currentIndex() >= 0) {
+    return static_cast<SqlVersion>(ComboBox4->currentData().toInt());
+  }
   return SqlVersion::k2000;
 }
 

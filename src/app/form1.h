@@ -166,6 +166,9 @@ class TForm1 : public QWidget {
   QRadioButton* RadioButton1;
   QRadioButton* RadioButton2;
   QRadioButton* RadioButton3;
+  // 2012 and later: one button, the version in the box beside it.
+  QRadioButton* RadioButton4;
+  QComboBox* ComboBox4;
   QLabel* Label3;
   QPushButton* Button1;
   QCheckBox* CheckBox1;

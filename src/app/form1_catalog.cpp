@@ -11,6 +11,8 @@
 
 #include "app/app_state.h"
 #include "app/form1.h"
+
+#include <QComboBox>
 #include "app/result_grid.h"
 #include "app/system_text.h"
 #include "catalog/catalog_scan.h"
@@ -84,7 +86,8 @@ void TForm1::Button1Click() {
     // The primary file opened: the version is settled for good.
     CheckVersionButton(state_.versionChoice);
     for (QWidget* w : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
-                       static_cast<QWidget*>(RadioButton3), static_cast<QWidget*>(BitBtn1)}) {
+                       static_cast<QWidget*>(RadioButton3), static_cast<QWidget*>(RadioButton4),
+                       static_cast<QWidget*>(ComboBox4), static_cast<QWidget*>(BitBtn1)}) {
       w->setEnabled(false);
     }
   }

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/sql_version.h"
 #include "app/form1.h"
 #include "app/string_grid.h"
 
@@ -96,6 +97,13 @@ void TForm1::BuildControls() {
   RadioButton1 = Named(new QRadioButton(QStringLiteral("SQL7SQL2000"), versions), "RadioButton1");
   RadioButton2 = Named(new QRadioButton(QStringLiteral("SQL2005"), versions), "RadioButton2");
   RadioButton3 = Named(new QRadioButton(QStringLiteral("SQL2008"), versions), "RadioButton3");
+  RadioButton4 = Named(new QRadioButton(QStringLiteral("SQL2012+"), versions), "RadioButton4");
+  ComboBox4 = Named(new QComboBox(versions), "ComboBox4");
+  for (const SqlVersionInfo& info : SqlVersions()) {
+    if (SqlVersionAtLeast(info.version, SqlVersion::k2012)) {
+      ComboBox4->addItem(QString::fromUtf8(info.name), static_cast<int>(info.version));
+    }
+  }
   Label3 = MakeLabel(versions, "Label3", QStringLiteral("(SQL VER)文件版本"));
   auto* versionRow = new QHBoxLayout(versions);
   versionRow->setContentsMargins(0, 0, 0, 0);
@@ -103,6 +111,8 @@ void TForm1::BuildControls() {
   versionRow->addWidget(RadioButton1);
   versionRow->addWidget(RadioButton2);
   versionRow->addWidget(RadioButton3);
+  versionRow->addWidget(RadioButton4);
+  versionRow->addWidget(ComboBox4);
   versionRow->addStretch();
 
   // Commands.

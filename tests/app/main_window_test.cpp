@@ -32,7 +32,7 @@ TEST_F(MainWindowTest, CreationStates) {
   // Every control of the window exists under its name.
   const char* names[] = {
       "Label1", "Edit1", "BitBtn1", "ListBox1", "Button10", "RadioButton1", "RadioButton2", "RadioButton3",
-      "Label3", "Button1", "CheckBox1", "TreeView1", "Label6", "Edit3", "Label7", "Edit4", "Label8", "Button2",
+      "RadioButton4", "ComboBox4", "Label3", "Button1", "CheckBox1", "TreeView1", "Label6", "Edit3", "Label7", "Edit4", "Label8", "Button2",
       "Button6", "Button7", "Button8", "Label5", "Edit2", "Label4", "StringGrid1", "StringGrid2", "Button4",
       "Button5", "Button3", "Button11", "Gauge", "BitBtn2", "GroupBox1", "CheckBox4", "CheckBox2", "Label11",
       "Edit6", "Label10", "edit5", "ComboBox1", "Button9", "CheckBox3", "Edit10", "Edit9", "CheckBox5",
@@ -43,7 +43,8 @@ TEST_F(MainWindowTest, CreationStates) {
   // Hidden until the access code, or for good.
   for (QWidget* w : {static_cast<QWidget*>(form->GroupBox1), static_cast<QWidget*>(form->Label3),
                      static_cast<QWidget*>(form->RadioButton1), static_cast<QWidget*>(form->RadioButton2),
-                     static_cast<QWidget*>(form->RadioButton3), static_cast<QWidget*>(form->Button2),
+                     static_cast<QWidget*>(form->RadioButton3), static_cast<QWidget*>(form->RadioButton4),
+                     static_cast<QWidget*>(form->ComboBox4), static_cast<QWidget*>(form->Button2),
                      static_cast<QWidget*>(form->StringGrid2)}) {
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
   }

@@ -121,6 +121,9 @@ TEST_P(VersionFlowTest, ScanListsTheCatalogAndATableReadsIntoTheGrid) {
   OpenAndScan(path);
   EXPECT_EQ(state.shared.SqlVersion, c.version);
   EXPECT_TRUE((form.get()->*c.button)->isChecked());  // DetectVersion checked it
+  if (SqlVersionAtLeast(c.version, SqlVersion::k2012)) {
+    EXPECT_EQ(form->ComboBox4->currentText().toStdString(), SqlVersionName(c.version));
+  }
   EXPECT_FALSE(state.shared.CatalogMode);
   // The version is settled for good, the data commands can run.
   for (QWidget* w : {static_cast<QWidget*>(form->RadioButton1), static_cast<QWidget*>(form->RadioButton2),
@@ -189,7 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "flow_2005_jobs"},
         VersionCase{"northwind-2008-a/northwnd.mdf", SqlVersion::k2008, &TForm1::RadioButton3, "Shippers", "U ", 85575343,
                     {{"1", "Speedy Express", "(503) 555-9831"}, {"2", "United Package", "(503) 555-3199"}},
-                    "flow_2008_shippers"}),
+                    "flow_2008_shippers"},
+        VersionCase{"northwind-2016/NORTHWND.MDF", SqlVersion::k2016, &TForm1::RadioButton4, "Shippers", "U ",
+                    2105058535,
+                    {{"1", "Speedy Express", "(503) 555-9831"}, {"2", "United Package", "(503) 555-3199"}},
+                    "flow_2016_shippers"},
+        VersionCase{"cinema-2022/TieuLuanSQL.mdf", SqlVersion::k2022, &TForm1::RadioButton4, "ChucVu", "U ", 978102525,
+                    {{"1", "Qu\xe1\xba\xa3n l\xc3\xbd"}, {"2", "Nh\xc3\xa2n vi\xc3\xaan"}}, "flow_2022_chucvu"}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(SqlVersionText(info.param.version)); });
 
 TEST_F(TableFlowsTest, UserTableOnlyFiltersAndSorts) {
