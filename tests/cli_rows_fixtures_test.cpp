@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/cli_runner.h"
+#include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/reference_data.h"
 
@@ -302,6 +308,82 @@ TEST(CliRowsFixturesTest, VersionOverrideIsWarned) {
   // and the notes say so.
   EXPECT_EQ(Stderr("rows --table Shippers --version 2005 " + Quote(northwind2008), err), 0);
   EXPECT_NE(err.find("column ShipperID of Shippers has no layout row: read as <NULL>\n"), std::string::npos) << err;
+}
+
+// Copies of a 2016 file with changed bytes: a version word newer than every
+// known one reads with the newest layout and says so; a word no release
+// writes is refused unless --version names the layout; a table whose rowset
+// says page compression is refused by name with status 1.
+TEST(CliRowsFixturesTest, NewerAndUnknownVersionWordsAndCompressedTables) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(original, "northwind-2016/NORTHWND.MDF");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvaro-versions-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::vector<char> bytes = testing::ReadAll(original);
+  ASSERT_GT(bytes.size(), size_t(10 * 8192));
+  constexpr size_t kVersionWord = 9 * 8192 + 100;
+  ASSERT_EQ(testing::U16At(bytes, kVersionWord), 852);
+
+  std::vector<char> newer = bytes;
+  testing::PutU16(newer, kVersionWord, 1010);
+  const std::string newerPath = (dir / "newer.mdf").string();
+  testing::WriteAll(newerPath, newer);
+  std::string out;
+  std::string err;
+  ASSERT_EQ(Stdout("rows --table Shippers " + Quote(newerPath), out), 0);
+  EXPECT_EQ(Lines(out), 4u) << out;
+  ASSERT_EQ(Stderr("info " + Quote(newerPath), err), 0);
+  EXPECT_NE(err.find("version word 1010 is newer than SQL Server 2025; reading it as 2025\n"), std::string::npos)
+      << err;
+
+  std::vector<char> unknown = bytes;
+  testing::PutU16(unknown, kVersionWord, 700);
+  const std::string unknownPath = (dir / "unknown.mdf").string();
+  testing::WriteAll(unknownPath, unknown);
+  EXPECT_EQ(Both("tables " + Quote(unknownPath), out, false), 1);
+  EXPECT_NE(out.find("version word 700 is written by no SQL Server version this program knows"), std::string::npos)
+      << out;
+  ASSERT_EQ(Stdout("rows --table Shippers --version 2016 " + Quote(unknownPath), out), 0);
+  EXPECT_EQ(Lines(out), 4u) << out;
+
+  // Orders' clustered rowset row (object 5): idmajor at byte 13, idminor at
+  // 17, the compression level at 39 of the record.
+  ASSERT_EQ(Stdout("tables " + Quote(original), out), 0);
+  const size_t at = out.find("Orders\tU\t");
+  ASSERT_NE(at, std::string::npos);
+  const int32_t ordersId = std::stoi(out.substr(at + 9));
+  std::vector<char> compressed = bytes;
+  int marked = 0;
+  for (size_t page = 0; page + 8192 <= compressed.size(); page += 8192) {
+    const char* p = compressed.data() + page;
+    int32_t objectPart = 0;
+    std::memcpy(&objectPart, p + 24, 4);
+    if (p[1] != 1 || objectPart != 5 || testing::U16At(compressed, page + 6) != 0) continue;
+    const uint16_t slots = testing::U16At(compressed, page + 22);
+    for (uint16_t s = 0; s < slots && s < 1000; ++s) {
+      const uint16_t offset = testing::U16At(compressed, page + 8190 - 2 * size_t(s));
+      if (offset < 96 || offset + 40 > 8192) continue;
+      int32_t idmajor = 0;
+      int32_t idminor = 0;
+      std::memcpy(&idmajor, p + offset + 13, 4);
+      std::memcpy(&idminor, p + offset + 17, 4);
+      if (idmajor == ordersId && idminor == 1) {
+        compressed[page + offset + 39] = 2;
+        ++marked;
+      }
+    }
+  }
+  ASSERT_GE(marked, 1);
+  const std::string compressedPath = (dir / "compressed.mdf").string();
+  testing::WriteAll(compressedPath, compressed);
+  EXPECT_EQ(Both("rows --table Orders " + Quote(compressedPath), out, false), 1);
+  EXPECT_NE(out.find("Orders uses page compression, which this program cannot read yet\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("10248"), std::string::npos) << "no row decoded as plain";
+  ASSERT_EQ(Stdout("rows --table Shippers " + Quote(compressedPath), out), 0);
+  EXPECT_EQ(Lines(out), 4u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

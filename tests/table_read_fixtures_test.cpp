@@ -20,6 +20,7 @@
 
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_scan.h"
+#include "catalog/table_storage.h"
 #include "record/column_descriptors.h"
 #include "record/value_decoder.h"
 #include "common/codepage.h"
@@ -553,6 +554,54 @@ TEST(TableReadFixturesTest, UpgradedFileReadsAsItsOriginal) {
     ASSERT_EQ(a.columns.size(), b.columns.size()) << table;
     EXPECT_EQ(a.rows, b.rows) << table;
   }
+}
+
+// Compressed, columnstore and sparse records are no plain records: such a
+// table is refused by name, never decoded. The flags are set in the catalog
+// read from a real file.
+TEST(TableReadFixturesTest, CompressedColumnstoreAndSparseTablesAreRefusedByName) {
+  SCANNED(file, "northwind-2016/NORTHWND.MDF");
+  const auto orders = FindObjectByName(file.store(), file.version(), "Orders");
+  ASSERT_TRUE(orders);
+  RowsetRow2008* rowset = nullptr;
+  for (RowsetRow2008& r : file.store().RowsetRows2008) {
+    if (r.idmajor == orders->id && r.idminor == 1) rowset = &r;
+  }
+  ASSERT_NE(rowset, nullptr);
+  ASSERT_EQ(rowset->cmprlevel, 0);
+  ASSERT_EQ(file.Read("Orders").rows.size(), 830u);
+  const struct {
+    int level;
+    const char* words;
+  } levels[] = {{1, "Orders uses row compression, which this program cannot read yet"},
+                {2, "Orders uses page compression, which this program cannot read yet"},
+                {3, "Orders uses a columnstore index, which this program cannot read yet"},
+                {4, "Orders uses columnstore archive compression, which this program cannot read yet"}};
+  for (const auto& c : levels) {
+    rowset->cmprlevel = c.level;
+    const TableRows rows = file.Read("Orders");
+    EXPECT_EQ(rows.status, TablePlanStatus::kUnreadableStorage) << c.level;
+    EXPECT_EQ(rows.plan.refusal, c.words);
+    EXPECT_TRUE(rows.rows.empty());
+  }
+  rowset->cmprlevel = 0;
+
+  ColParRow* region = nullptr;
+  for (ColParRow& c : file.store().ColParRows) {
+    if (c.id == orders->id && c.name == "ShipRegion") region = &c;
+  }
+  ASSERT_NE(region, nullptr);
+  const int32_t status = region->status;
+  region->status = status | kColumnStatusSparse;
+  EXPECT_EQ(file.Read("Orders").plan.refusal,
+            "Orders uses sparse columns (ShipRegion), which this program cannot read yet");
+  region->status = status | kColumnStatusColumnSet;
+  EXPECT_EQ(file.Read("Orders").plan.refusal, "Orders uses a column set, which this program cannot read yet");
+  region->status = status;
+  EXPECT_EQ(file.Read("Orders").rows.size(), 830u);
+  // Other tables of the file are not touched by one table's storage.
+  rowset->cmprlevel = 2;
+  EXPECT_EQ(file.Read("Shippers").rows.size(), 3u);
 }
 
 }  // namespace
