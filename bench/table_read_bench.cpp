@@ -11,6 +11,8 @@
 //    built file runs once, outside the timing.
 //  - ..._NoOutput variants: the same read into a sink that only counts, to
 //    show what the csv output costs.
+//  - BM_GigabyteTable_Orders2016: the same, built from northwind-2016 (the
+//    same Orders rows as a file of SQL Server 2016).
 //  - BM_GigabyteTable_Orders_Jobs/<N>: the Orders file as csv with N jobs:
 //    1 is the read on one thread (ReadTableRows), 2 and 4 the read in runs
 //    on that many worker threads (ReadTableRowsInRuns); wall time.
@@ -23,6 +25,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -127,46 +130,75 @@ TempDir& Temp() {
 }
 
 const std::string kNorthwind = "northwind-2008-a/northwnd.mdf";
+// The same database written by SQL Server 2016: the same Orders rows.
+const std::string kNorthwind2016 = "northwind-2016/NORTHWND.MDF";
 
 // The fixture, scanned once (the mount keeps it locked), planned for `table`.
-ScannedTable* Fixture(const std::string& table) {
-  static std::unique_ptr<ScannedTable> scanned =
-      std::make_unique<ScannedTable>((FixturesDir() / kNorthwind).string(), Temp().path / "trace");
-  if (!scanned->ok || !scanned->PlanFor(table)) return nullptr;
-  return scanned.get();
+ScannedTable* Fixture(const std::string& table, const std::string& fixture = kNorthwind) {
+  static std::map<std::string, std::unique_ptr<ScannedTable>> scanned;
+  auto& slot = scanned[fixture];
+  if (!slot) slot = std::make_unique<ScannedTable>((FixturesDir() / fixture).string(), Temp().path / "trace");
+  if (!slot->ok || !slot->PlanFor(table)) return nullptr;
+  return slot.get();
 }
 
+// PFS pages lie at page 1 and at every multiple of 8088; the allocation byte
+// of page p sits at byte 100 + (p - first covered page) of its PFS page.
+constexpr int64_t kPfsInterval = 8088;
+constexpr int64_t kPfsBytes = 100;
+constexpr char kAllocated = 0x40;
+
 // Builds <temp>/<table>.mdf: the fixture, then the table's data pages
-// repeated until the file holds at least 1 GB.
-std::string BuildGigabyteFile(const std::string& table) {
-  const std::string source = (FixturesDir() / kNorthwind).string();
-  ScannedTable* original = Fixture(table);  // the fixture stays mounted (and locked) by it
+// repeated until the file holds at least 1 GB. From 2012 on a table read
+// takes only the pages the PFS marks allocated: the repeated pages are then
+// marked so in the fixture's PFS page, and a PFS page (all pages allocated)
+// takes the place of each page at a multiple of 8088.
+std::string BuildGigabyteFile(const std::string& table, const std::string& fixture = kNorthwind) {
+  const std::string source = (FixturesDir() / fixture).string();
+  ScannedTable* original = Fixture(table, fixture);  // the fixture stays mounted (and locked) by it
   if (original == nullptr) return "";
   CountingSink ignore;
   original->Read(ignore);
   const std::vector<int32_t> pages = original->run.PageList;  // one unit: the table's data pages
+  const bool markPfs = PagesByAllocation(original->shared.SqlVersion);
   std::ifstream in(source, std::ios::binary);
   std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string target = (Temp().path / (table + ".mdf")).string();
+  const int64_t sourcePages = int64_t(file.size()) / kPageSize;
+  std::vector<char> pfs;
+  if (markPfs) {
+    pfs.assign(file.begin() + kPageSize, file.begin() + 2 * kPageSize);  // page 1
+    for (int64_t p = sourcePages; p < kPfsInterval; ++p) file[size_t(kPageSize + kPfsBytes + p)] = kAllocated;
+    for (int64_t k = 0; k < kPfsInterval; ++k) pfs[size_t(kPfsBytes + k)] = kAllocated;
+  }
+  const std::string target = (Temp().path / (table + (markPfs ? "-2016" : "") + ".mdf")).string();
   std::ofstream out(target, std::ios::binary);
   out.write(file.data(), std::streamsize(file.size()));
   int64_t size = int64_t(file.size());
   const int64_t goal = int64_t(1) << 30;
-  std::vector<char> block;
-  for (int32_t p : pages) block.insert(block.end(), file.begin() + int64_t(p) * kPageSize,
-                                       file.begin() + int64_t(p + 1) * kPageSize);
+  int64_t next = sourcePages;  // page number of the next page written
   while (size < goal + int64_t(file.size())) {
-    out.write(block.data(), std::streamsize(block.size()));
-    size += int64_t(block.size());
+    for (int32_t p : pages) {
+      const char* page = file.data() + int64_t(p) * kPageSize;
+      if (markPfs && next % kPfsInterval == 0) {
+        const uint32_t id = uint32_t(next);
+        std::memcpy(pfs.data() + 32, &id, 4);  // the page number the PFS page claims
+        out.write(pfs.data(), kPageSize);
+        ++next;
+        size += kPageSize;
+      }
+      out.write(page, kPageSize);
+      ++next;
+      size += kPageSize;
+    }
   }
   return out ? target : "";
 }
 
-ScannedTable* Gigabyte(const std::string& table) {
+ScannedTable* Gigabyte(const std::string& table, const std::string& fixture = kNorthwind) {
   static std::map<std::string, std::unique_ptr<ScannedTable>> tables;
-  auto& slot = tables[table];
+  auto& slot = tables[fixture + "/" + table];
   if (!slot) {
-    const std::string path = BuildGigabyteFile(table);
+    const std::string path = BuildGigabyteFile(table, fixture);
     if (path.empty()) return nullptr;
     slot = std::make_unique<ScannedTable>(path, table, Temp().path / "trace");
   }
@@ -256,6 +288,12 @@ BENCHMARK(BM_GigabyteTable_Orders)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 void BM_GigabyteTable_Orders_Jobs(benchmark::State& state) { ReadAsCsvWithJobs(state, Gigabyte("Orders")); }
 BENCHMARK(BM_GigabyteTable_Orders_Jobs)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same table and rows as a file of SQL Server 2016 (the 2012 layout,
+// pages taken by their PFS allocation): the csv rate per CPU-second beside
+// the 2008 file's.
+void BM_GigabyteTable_Orders2016(benchmark::State& state) { ReadAsCsv(state, Gigabyte("Orders", kNorthwind2016)); }
+BENCHMARK(BM_GigabyteTable_Orders2016)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GigabyteTable_Orders_NoOutput(benchmark::State& state) { ReadCounting(state, Gigabyte("Orders")); }
 BENCHMARK(BM_GigabyteTable_Orders_NoOutput)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The free-page option follows the last input byte's low bit, so both
   // ways of building the page directory are fuzzed.
   const bool skipFreePages = size > 0 && (data[size - 1] & 1) != 0;
-  for (SqlVersion version : {SqlVersion::kUnknown, SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008}) {
+  for (SqlVersion version :
+       {SqlVersion::kUnknown, SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008, SqlVersion::k2016}) {
     try {
       ScanAndReadAll(fixed, version, skipFreePages);
     } catch (const ConversionError&) {

@@ -49,7 +49,7 @@ struct Fixed {
 
 constexpr DeletedScanMode kModes[] = {DeletedScanMode::kRestricted, DeletedScanMode::kEasy,
                                       DeletedScanMode::kSignature, DeletedScanMode::kEasy};
-constexpr SqlVersion kVersions[] = {SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008, SqlVersion::k2008};
+constexpr SqlVersion kVersions[] = {SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008, SqlVersion::k2016};
 
 }  // namespace
 

@@ -106,7 +106,8 @@ ColumnDescriptors EveryType() {
 
 std::vector<DescriptorSet> AllDescriptorSets() {
   std::vector<DescriptorSet> sets;
-  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008}) {
+  for (SqlVersion version : {SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008, SqlVersion::k2012,
+                             SqlVersion::k2022}) {
     for (const SystemTable& table : SystemTables(version)) {
       if (table.schema.empty()) continue;
       DescriptorSet set;
@@ -131,7 +132,14 @@ size_t FirstUserSet(const std::vector<DescriptorSet>& sets) {
 
 size_t SetForPage(const std::vector<DescriptorSet>& sets, uint16_t versionWord, int32_t objectId,
                   size_t fallback) {
-  const std::string prefix = std::string(SqlVersionText(SqlVersionForWord(versionWord))) + " object ";
+  // The layouts of 2012 to 2019, and of 2022 on, are one set each.
+  SqlVersion version = SqlVersionForWord(versionWord);
+  if (SqlVersionAtLeast(version, SqlVersion::k2022)) {
+    version = SqlVersion::k2022;
+  } else if (SqlVersionAtLeast(version, SqlVersion::k2012)) {
+    version = SqlVersion::k2012;
+  }
+  const std::string prefix = std::string(SqlVersionText(version)) + " object ";
   for (size_t k = 0; k < sets.size(); ++k) {
     if (sets[k].systemTable && sets[k].objectId == objectId && sets[k].name.rfind(prefix, 0) == 0) return k;
   }
