@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,7 +60,8 @@ struct TempDir {
 
 TEST(CliDumpFixturesTest, EveryTableEqualsItsRowsOutput) {
   KELVARO_REQUIRE_CLI();
-  const char* files[] = {"northwind-2008-a/northwnd.mdf", "pubs-2005-a/pubs.mdf", "catalog-2000/catalog_Data.MDF"};
+  const char* files[] = {"northwind-2008-a/northwnd.mdf", "pubs-2005-a/pubs.mdf", "catalog-2000/catalog_Data.MDF",
+                         "northwind-2016/NORTHWND.MDF", "cinema-2022/TieuLuanSQL.mdf"};
   for (const char* relative : files) {
     SCOPED_TRACE(relative);
     const std::string file = testing::FixturePath(relative);
@@ -147,6 +149,57 @@ TEST(CliDumpFixturesTest, DamageSummaryOfADamagedCopy) {
   ASSERT_GE(run.err.size(), summary.size());
   EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary);
   EXPECT_EQ(FileText(dir.path / "out" / "Customers.csv"), rows.out);
+}
+
+// The dump of a file of every newer version is the same at every job count
+// (the runs on worker threads hand on the rows in page order).
+TEST(CliDumpFixturesTest, NewerFilesDumpTheSameAtEveryJobCount) {
+  KELVARO_REQUIRE_CLI();
+  const char* files[] = {"northwind-2012/Northwind.mdf", "mmabooks-2016/MMABooks.mdf", "webforums-2017/DULIEUWEB.mdf",
+                         "resume-2019/ai_resume_builder_db.mdf", "educonnect-2025/EduConnectDatabase.mdf"};
+  for (const char* relative : files) {
+    SCOPED_TRACE(relative);
+    const std::string file = testing::FixturePath(relative);
+    if (file.empty()) continue;
+    TempDir dir;
+    std::vector<std::string> texts;
+    for (const char* jobs : {"1", "2", "4"}) {
+      const fs::path out = dir.path / (std::string("jobs") + jobs);
+      const testing::CliRun run = testing::RunCli("dump --jobs " + std::string(jobs) + " --out " +
+                                                  Quote(out.string()) + " " + Quote(file));
+      ASSERT_EQ(run.status, 0) << run.err;
+      std::string all;
+      for (const Table& t : TablesOf(file)) all += t.name + "\n" + FileText(out / (t.name + ".csv"));
+      texts.push_back(all);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(texts[0], texts[2]);
+    EXPECT_GT(texts[0].size(), 100u);
+  }
+}
+
+// Readers share a file: several dumps of one file run at once, each writes
+// every table, and a run does not wait for another.
+TEST(CliDumpFixturesTest, SeveralReadersOfOneFileAtOnce) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(file, "northwind-2008-a/northwnd.mdf");
+  TempDir dir;
+  constexpr int kRuns = 4;
+  std::string script;
+  for (int k = 0; k < kRuns; ++k) {
+    const std::string out = (dir.path / ("run" + std::to_string(k))).string();
+    script += "( " + Quote(testing::CliPath()) + " dump --jobs 1 --out " + Quote(out) + " " + Quote(file) +
+              " >/dev/null 2>/dev/null; echo $? >" + Quote(out + ".status") + " ) & ";
+  }
+  script += "wait";
+  ASSERT_EQ(std::system(("bash -c " + Quote(script)).c_str()), 0);
+  const std::string orders = FileText(dir.path / "run0" / "Orders.csv");
+  EXPECT_GT(orders.size(), 10000u);
+  for (int k = 0; k < kRuns; ++k) {
+    const fs::path out = dir.path / ("run" + std::to_string(k));
+    EXPECT_EQ(FileText(out.string() + ".status"), "0\n") << k;
+    EXPECT_EQ(FileText(out / "Orders.csv"), orders) << k;
+  }
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST(LobFixturesTest, PubsLogosAndTextsEqualTheScript) {
 }
 
 TEST(LobFixturesTest, NorthwindPicturesPhotosAndNotesFetchWhole) {
-  for (const char* name : {"northwind-2005/NORTHWND.MDF", "northwind-2008-a/northwnd.mdf"}) {
+  for (const char* name :
+       {"northwind-2005/NORTHWND.MDF", "northwind-2008-a/northwnd.mdf", "northwind-2016/NORTHWND.MDF"}) {
     KELVARO_REQUIRE_FIXTURE(path, name);
     SCOPED_TRACE(name);
     LobFile file(path);

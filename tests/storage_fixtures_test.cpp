@@ -123,9 +123,9 @@ TEST_F(StorageFixturesTest, TwoFilesFormOnePageSpace) {
   EXPECT_EQ(LoadU16(page.data() + 100), 661);
   EXPECT_FALSE(ReadPage(files, 384 + 288, page));
 
-  // The set holds both files exclusively.
+  // The set shares both files with other readers.
   FileSet other;
-  EXPECT_FALSE(MountOnce(other, second));
+  EXPECT_TRUE(MountOnce(other, second));
 }
 
 TEST(CliInfoTest, PrintsTheMountedSet) {

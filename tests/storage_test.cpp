@@ -1,7 +1,11 @@
 // The data file set and page reader on small files built in a temporary
 // directory: page location, page counts, torn-bit restoring, PFS pages, the
-// exclusive lock, version detection.
+// shared lock, version detection.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -401,16 +405,26 @@ TEST_F(StorageTest, NoSharingAndNoHalfOpenSet) {
 
   FileSet first;
   ASSERT_TRUE(Mount(first, primary));
-  // A second mount of the same primary file fails with message 23.
+  // Readers share a file: a second mount of the same primary file reads it too.
   FileSet other;
+  EXPECT_TRUE(Mount(other, primary));
+  EXPECT_TRUE(r_.host.messages.empty());
+  other.CloseFiles();
+  // A file another program holds exclusively (a writer) is not read: message
+  // 23 (followed by its path for a secondary file).
+  const int writer = ::open(primary.c_str(), O_RDONLY);
+  ASSERT_GE(writer, 0);
+  first.CloseFiles();
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
   EXPECT_FALSE(Mount(other, primary));
   EXPECT_EQ(r_.host.messages, std::vector<std::string>{kOpenError});
   EXPECT_FALSE(other.PrimaryFile.IsOpen());
-  // A locked secondary file fails with message 23 followed by its path.
   r_.host.messages.clear();
   EXPECT_FALSE(Mount(other, second, {primary}));
   EXPECT_EQ(r_.host.messages, std::vector<std::string>{kOpenError + primary});
   EXPECT_EQ(other.FileCount(), 0);
+  ::close(writer);
+  ASSERT_TRUE(Mount(first, primary));
   // ... and the secondary opened before it was closed again: it mounts now.
   FileSet third;
   EXPECT_TRUE(Mount(third, second));

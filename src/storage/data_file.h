@@ -1,10 +1,13 @@
 #pragma once
-// DataFile: one data file (.mdf/.ndf) open for reading only, with no sharing.
+// DataFile: one data file (.mdf/.ndf) open for reading only, shared with
+// other readers.
 //
-// Open() opens the file read-only and takes an exclusive, non-blocking
-// advisory lock on it (flock LOCK_EX | LOCK_NB), so a second mount of the same
-// file, by this process or another, fails while this one holds it. Nothing
-// here ever writes to the file. The object owns the descriptor: moving
+// Open() opens the file read-only and takes a shared, non-blocking advisory
+// lock on it (flock LOCK_SH | LOCK_NB): any number of readers (this process,
+// other runs of the command line, the window) read one file at once, while a
+// program that holds the exclusive lock (a writer) keeps them out, and a
+// writer asking for it is kept out while they read. Nothing here ever writes
+// to the file. The object owns the descriptor: moving
 // transfers it, destruction or Close() releases lock and descriptor.
 // ReadAt() is a positional read (pread) at a 64-bit offset that retries short
 // reads and interrupted calls; it returns the bytes actually read, which is
@@ -25,7 +28,7 @@ class DataFile {
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
 
-  // Opens `path` read-only and locks it exclusively. On failure the object
+  // Opens `path` read-only with a shared lock. On failure the object
   // stays closed and false is returned.
   bool Open(const std::string& path);
   void Close();
