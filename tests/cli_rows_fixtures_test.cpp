@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -384,6 +385,81 @@ TEST(CliRowsFixturesTest, NewerAndUnknownVersionWordsAndCompressedTables) {
   ASSERT_EQ(Stdout("rows --table Shippers " + Quote(compressedPath), out), 0);
   EXPECT_EQ(Lines(out), 4u);
   std::filesystem::remove_all(dir);
+}
+
+// A table whose pages are zeroed reads no row, while its rowset row keeps
+// 830: every whole-table read says so and exits 1 (rows, dump, export).
+TEST(CliRowsFixturesTest, RowsTheCatalogKeepsButTheReadMissesAreTold) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(original, "northwind-2016/NORTHWND.MDF");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvaro-missing-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<char> bytes = testing::ReadAll(original);
+  // This upgraded file keeps Orders' pages under its object id.
+  constexpr int32_t kOrdersObject = 21575115;
+  int zeroed = 0;
+  for (size_t page = 0; page + 8192 <= bytes.size(); page += 8192) {
+    int32_t objectId = 0;
+    std::memcpy(&objectId, bytes.data() + page + 24, 4);
+    if (bytes[page + 1] != 1 || objectId != kOrdersObject) continue;
+    std::fill(bytes.begin() + std::ptrdiff_t(page), bytes.begin() + std::ptrdiff_t(page + 8192), '\0');
+    ++zeroed;
+  }
+  ASSERT_EQ(zeroed, 20);
+  const std::string path = (dir / "zeroed.mdf").string();
+  testing::WriteAll(path, bytes);
+  const std::string told = "kelvaro-cli: Orders: 0 of 830 rows read; its pages are zeroed or past the end of the file\n";
+  std::string err;
+  EXPECT_EQ(Stderr("rows --table Orders " + Quote(path), err, false), 1);
+  EXPECT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_EQ(Stderr("rows --lob --table Orders " + Quote(path), err, false), 1);
+  EXPECT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_EQ(Stderr("dump --out " + Quote((dir / "dump").string()) + " " + Quote(path), err, false), 1);
+  EXPECT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_EQ(Stderr("export --table Orders --sqlite " + Quote((dir / "o.db").string()) + " " + Quote(path), err,
+                   false),
+            1);
+  EXPECT_NE(err.find(told), std::string::npos) << err;
+  // The other tables read whole, and say nothing.
+  EXPECT_EQ(Stderr("rows --table Shippers " + Quote(path), err), 0);
+  EXPECT_EQ(err, "3 rows from 1 of 1 pages\n");
+  // A read the user limited is not compared with the whole table's count.
+  EXPECT_EQ(Stderr("rows --table Orders --limit 5 " + Quote(path), err), 0);
+  EXPECT_EQ(err.find("rows read"), std::string::npos) << err;
+  std::filesystem::remove_all(dir);
+}
+
+// Small things of the command line: the program's version, and a table
+// name holding a tab escaped as the tsv rows escape it.
+TEST(CliRowsFixturesTest, ProgramVersionAndEscapedTableNames) {
+  KELVARO_REQUIRE_CLI();
+  std::string out;
+  ASSERT_EQ(Stdout("--version", out), 0);
+  EXPECT_EQ(out.rfind("kelvaro-cli ", 0), 0u) << out;
+  KELVARO_REQUIRE_FIXTURE(original, "northwind-2008-a/northwnd.mdf");
+  std::vector<char> bytes = testing::ReadAll(original);
+  // "Shippers" as UTF-16 in the object rows: its "i" becomes a tab.
+  const std::string name("S\0h\0i\0p\0p\0e\0r\0s\0", 16);
+  int changed = 0;
+  for (size_t at = 0; at + name.size() <= bytes.size(); ++at) {
+    if (std::memcmp(bytes.data() + at, name.data(), name.size()) != 0) continue;
+    bytes[at + 4] = '\t';
+    ++changed;
+  }
+  ASSERT_GT(changed, 0);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("kelvaro-tabname-" + std::to_string(::getpid()) + ".mdf");
+  testing::WriteAll(path.string(), bytes);
+  ASSERT_EQ(Stdout("tables " + Quote(path.string()), out), 0);
+  EXPECT_NE(out.find("Sh\\tppers\tU\t"), std::string::npos) << out;
+  for (size_t line = 0; line < out.size();) {
+    const size_t end = out.find('\n', line);
+    const std::string text = out.substr(line, end - line);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 2) << text;
+    line = end + 1;
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

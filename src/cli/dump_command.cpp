@@ -97,7 +97,8 @@ bool DumpTable(const FoundTable& table, const std::string& path, const std::stri
   }
   if (::close(fd) != 0) written = false;
   if (!written) std::fprintf(stderr, "dump: %s: the output could not be written\n", table.name.c_str());
-  return written && totals.failedPages == 0;
+  const bool missing = ReportMissingRows(plan, table, totals, context);
+  return written && totals.failedPages == 0 && !missing;
 }
 
 void RunDump(const DumpOptions& options, CliContext& context) {
@@ -128,6 +129,13 @@ void RunDump(const DumpOptions& options, CliContext& context) {
   std::fprintf(stderr, "dump: %zu of %zu tables written to %s\n", tables.size() - size_t(failed), tables.size(),
                options.out.c_str());
   if (failed > 0) context.exitCode = 1;
+  // A database without a single user table is a catalog that was lost (a
+  // file cut short, damaged catalog pages), not an empty database.
+  if (tables.empty()) {
+    std::fprintf(stderr, "dump: the catalog scan found no user table (%zu objects)\n",
+                 context.store.ObjectRows.size());
+    context.exitCode = 1;
+  }
 }
 
 }  // namespace

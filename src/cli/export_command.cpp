@@ -143,14 +143,17 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
   } else {
     context.shared.RecoveryMode = GridContent::kTableData;
     const PageRunOptions pages = PageRunOptionsOf({}, options.mount);
+    TableReadTotals totals;
     if (options.jobs > 1) {
-      failedPages = ReadTableRowsInRuns(
-                        plan, pages, rows, [&] { return std::make_unique<ExportRunRows>(sink, plan.columns); },
-                        context.run, options.jobs)
-                        .failedPages;
+      totals = ReadTableRowsInRuns(
+          plan, pages, rows, [&] { return std::make_unique<ExportRunRows>(sink, plan.columns); }, context.run,
+          options.jobs);
     } else {
-      failedPages = ReadTableRows(plan, pages, rows, sink, context.run).failedPages;
+      totals = ReadTableRows(plan, pages, rows, sink, context.run);
     }
+    failedPages = totals.failedPages;
+    // Rows the catalog keeps that the read did not find are told.
+    if (ReportMissingRows(plan, table, totals, context)) ++failedPages;
   }
   const DataExportTotals& done = exporter->Finish();
 

@@ -2,6 +2,8 @@
 // program state and dispatches to the commands of commands.h.
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/damage_output.h"
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
 
   CLI::App app{"kelvaro-cli: read table data from SQL Server data files"};
   app.require_subcommand(1);
+  // Before a command's name --version prints the program's version; after
+  // it, it names the version to read the files as.
+  app.set_version_flag("--version", std::string("kelvaro-cli ") + KELVARO_VERSION);
   // --verbose lists every skipped record after the summary; it may follow
   // the command's name as well (fallthrough).
   bool verbose = false;

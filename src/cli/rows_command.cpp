@@ -157,6 +157,12 @@ void RunRows(const RowsOptions& options, CliContext& context) {
       totals = ReadTableRows(plan, pages, rows, sink, context.run, runLimit);
     }
   }
+  // A whole read (no limit, partition or page option) is checked against the
+  // rows the catalog keeps.
+  const bool whole = !options.limit.has_value() && !options.partition.has_value() &&
+                     options.pages.givenId.empty() && !options.pages.startPageIndex.has_value() &&
+                     !options.pages.afterPage.has_value() && options.pages.skipPages.empty();
+  if (whole) ReportMissingRows(plan, *table, totals, context);
   FinishRowsOutput("rows", output, sink, totals, context);
 }
 

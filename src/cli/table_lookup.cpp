@@ -1,5 +1,7 @@
 #include "cli/table_lookup.h"
 
+#include "recovery/row_count_check.h"
+
 #include <cstdio>
 
 #include "catalog/catalog_lookups.h"
@@ -81,6 +83,17 @@ bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliCo
   }
   context.exitCode = 1;
   return false;
+}
+
+bool ReportMissingRows(const TableReadPlan& plan, const FoundTable& table, const TableReadTotals& totals,
+                       CliContext& context) {
+  const std::optional<int64_t> kept = KeptRowCount(plan, context.store, context.shared.SqlVersion);
+  if (!kept.has_value()) return false;
+  std::string text = MissingRowsText(table.name, totals.rows, *kept, totals.pagesParsed);
+  if (text.empty()) return false;
+  context.damage.AddMissingRows(std::move(text));
+  context.exitCode = 1;
+  return true;
 }
 
 }  // namespace kelvaro::cli

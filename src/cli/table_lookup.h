@@ -44,4 +44,11 @@ void WriteColumnNotes(const CliContext& context, const FoundTable& table, const 
 
 bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliContext& context);
 
+// After a whole-table read: when it got fewer rows than the catalog keeps
+// for the table (KeptRowCount), the damage report says so ("Orders: 0 of 830
+// rows read; ...") and the exit status is 1. Returns true when rows are
+// missing.
+bool ReportMissingRows(const TableReadPlan& plan, const FoundTable& table, const TableReadTotals& totals,
+                       CliContext& context);
+
 }  // namespace kelvaro::cli

@@ -1,9 +1,10 @@
-// kelvaro-cli tables [--all] [--skip-free-pages] [--skip-bad-pages] [--version 2000|2005|2008] PRIMARY [SECONDARY...]
+// kelvaro-cli tables [--all] [--skip-free-pages] [--skip-bad-pages] [--version V] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan and prints one line per object, in catalog order:
 //   name<TAB>type<TAB>id
-// with the type text trimmed ("U", "S", "V", ...). Only user tables ("U")
-// unless --all. A scan that found no user table, or objects without a name,
+// with the type text trimmed ("U", "S", "V", ...), name and type escaped as
+// the tsv rows are (backslash, tab, LF and CR as \\, \t, \n, \r). Only user
+// tables (IsUserTable) unless --all. A scan that found no user table, or objects without a name,
 // says so on stderr and gives exit status 1 (a damaged catalog, or not a
 // database of the version it was read as).
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "cli/catalog_options.h"
 #include "catalog/catalog_lookups.h"
+#include "recovery/row_output.h"
 #include "cli/commands.h"
 #include "cli/expert_options.h"
 #include "common/number_forms.h"
@@ -37,9 +39,11 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
       if (IsUserTable(o)) ++userTables;
       if (o.name.empty() || o.name == "<NULL>") ++unnamed;
       if (!*all && !IsUserTable(o)) continue;
-      out += o.name;
+      // Escaped as the tsv rows are: a name holding a tab or a line break
+      // would split its line.
+      AppendTsvField(o.name, out);
       out += '\t';
-      out += type;
+      AppendTsvField(type, out);
       out += '\t';
       out += std::to_string(o.id);
       out += '\n';

@@ -59,6 +59,7 @@ void DamageReport::Reset() {
   for (auto& pages : doubtfulPages_) pages.clear();
   for (int64_t& rows : doubtfulRows_) rows = 0;
   doubtful_.clear();
+  missingRows_.clear();
 }
 
 void DamageReport::AddDoubtfulPage(PageDoubt doubt, int32_t page, int64_t rows, int32_t objectId) {
@@ -72,6 +73,7 @@ void DamageReport::AddDoubtfulPage(PageDoubt doubt, int32_t page, int64_t rows, 
 void DamageReport::AddAll(const DamageReport& part) {
   for (const DamageEntry& e : part.entries_) Add(e.reason, e.page, e.slot, e.objectId);
   for (const DoubtfulPage& d : part.doubtful_) AddDoubtfulPage(d.doubt, d.page, d.rows, d.objectId);
+  for (const std::string& m : part.missingRows_) missingRows_.push_back(m);
 }
 
 void DamageReport::Add(DamageReason reason, int32_t page, int32_t slot, int32_t objectId) {
@@ -106,8 +108,28 @@ std::string DoubtfulSummary(const DamageReport& report) {
 
 }  // namespace
 
+namespace {
+
+std::string WithMissingRows(std::string text, const DamageReport& report) {
+  for (const std::string& missing : report.missingRows()) {
+    if (!text.empty()) text += "; ";
+    text += missing;
+  }
+  return text;
+}
+
+std::string SkippedAndDoubtful(const DamageReport& report);
+
+}  // namespace
+
 std::string DamageSummary(const DamageReport& report) {
   if (report.empty()) return {};
+  return WithMissingRows(SkippedAndDoubtful(report), report);
+}
+
+namespace {
+
+std::string SkippedAndDoubtful(const DamageReport& report) {
   const std::string doubtful = DoubtfulSummary(report);
   if (report.total() == 0) return doubtful;
   std::string text = "skipped ";
@@ -140,6 +162,8 @@ std::string DamageSummary(const DamageReport& report) {
   }
   return text;
 }
+
+}  // namespace
 
 std::string DoubtfulPageText(const DoubtfulPage& page) {
   std::string text = "page ";

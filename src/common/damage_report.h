@@ -107,8 +107,13 @@ class DamageReport {
   // again adds its rows but counts as one page.
   void AddDoubtfulPage(PageDoubt doubt, int32_t page, int64_t rows, int32_t objectId = 0);
 
-  // Nothing skipped and no doubtful page read.
-  bool empty() const { return total_ == 0 && doubtful_.empty(); }
+  // A table read that got fewer rows than the catalog keeps for the table:
+  // the words that say so ("Orders: 0 of 830 rows read; ...").
+  void AddMissingRows(std::string text) { missingRows_.push_back(std::move(text)); }
+  const std::vector<std::string>& missingRows() const { return missingRows_; }
+
+  // Nothing skipped, no doubtful page read and no rows missing.
+  bool empty() const { return total_ == 0 && doubtful_.empty() && missingRows_.empty(); }
   int64_t Count(DamageReason reason) const { return counts_[size_t(reason)]; }
   int64_t total() const { return total_; }
   // Skipped records (entries with a record reason) and skipped pages.
@@ -136,6 +141,7 @@ class DamageReport {
   std::unordered_set<int32_t> doubtfulPages_[kPageDoubtCount];
   int64_t doubtfulRows_[kPageDoubtCount] = {};
   std::vector<DoubtfulPage> doubtful_;
+  std::vector<std::string> missingRows_;
   bool storeAll_ = false;
 };
 
@@ -148,6 +154,8 @@ class DamageReport {
 // (after "; " when something was skipped), in the order of PageDoubt:
 //   "41 rows from 1 page whose checksum fails"
 //   "41 rows from 2 pages whose checksums fail, 12 rows from 1 torn page"
+// The missing rows come last, each after "; ":
+//   "Orders: 0 of 830 rows read; its pages are zeroed or past the end of the file"
 std::string DamageSummary(const DamageReport& report);
 
 // One doubtful page: "page 300: checksum fails, 41 rows read (header object
