@@ -140,12 +140,15 @@ TEST(CliDumpFixturesTest, DamageSummaryOfADamagedCopy) {
   const size_t slot0 = at + testing::U16At(bytes, at + 8190);
   testing::PutU16(bytes, slot0 + 2, 0xFFF0);  // the fixed part's length past the page
   testing::WriteAll(damaged, bytes);
-  const testing::CliRun rows = testing::RunCli("rows --table Customers " + Quote(damaged));
-  ASSERT_EQ(rows.status, 0);
+  // The skipped record is a row the catalog keeps: told, with status 1.
+  const testing::CliRun rows = testing::RunCli("rows --table Customers " + Quote(damaged), false);
+  ASSERT_EQ(rows.status, 1);
   const std::string summary = rows.err.substr(rows.err.find("kelvaro-cli: "));
   ASSERT_NE(summary.find("skipped 1 record"), std::string::npos) << rows.err;
-  const testing::CliRun run = testing::RunCli("dump --out " + Quote((dir.path / "out").string()) + " " + Quote(damaged));
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_NE(summary.find("Customers: 90 of 91 rows read"), std::string::npos) << rows.err;
+  const testing::CliRun run =
+      testing::RunCli("dump --out " + Quote((dir.path / "out").string()) + " " + Quote(damaged), false);
+  ASSERT_EQ(run.status, 1) << run.err;
   ASSERT_GE(run.err.size(), summary.size());
   EXPECT_EQ(run.err.substr(run.err.size() - summary.size()), summary);
   EXPECT_EQ(FileText(dir.path / "out" / "Customers.csv"), rows.out);

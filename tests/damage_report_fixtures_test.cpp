@@ -153,18 +153,20 @@ TEST_F(DamageReportFixturesTest, DamagedRecordsAreNamedByPageSlotAndReason) {
       "skipped 3 records on 1 page: 1 unusable slot entry, 1 bad record bounds, 1 not a data record; " + doubtful;
 
   // kelvaro-cli: the summary last on stderr, the entries with --verbose
-  // (before or after the command's name), exit status 0.
-  run = testing::RunCli("rows --table Customers " + testing::Quote(damaged));
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "88 rows from 3 of 3 pages\nkelvaro-cli: " + summary + "\n");
+  // (before or after the command's name); the three rows the catalog keeps
+  // but the read lost are told, with exit status 1.
+  const std::string cliSummary = summary + "; Customers: 88 of 91 rows read";
+  run = testing::RunCli("rows --table Customers " + testing::Quote(damaged), false);
+  ASSERT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "88 rows from 3 of 3 pages\nkelvaro-cli: " + cliSummary + "\n");
   const std::string p = std::to_string(page);
   const std::string object = " (header object id " + std::to_string(unit) + ")\n";
-  const std::string listed = "kelvaro-cli: " + summary + "\n" + "  page " + p + " slot 4: bad record bounds" + object +
+  const std::string listed = "kelvaro-cli: " + cliSummary + "\n" + "  page " + p + " slot 4: bad record bounds" + object +
                              "  page " + p + " slot 7: unusable slot entry" + object + "  page " + p +
                              " slot 11: not a data record" + object + "  page " + p + ": checksum fails, " +
                              std::to_string(pageRows) + " rows read" + object;
-  run = testing::RunCli("rows --table Customers --format tsv --verbose " + testing::Quote(damaged));
-  ASSERT_EQ(run.status, 0);
+  run = testing::RunCli("rows --table Customers --format tsv --verbose " + testing::Quote(damaged), false);
+  ASSERT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "88 rows from 3 of 3 pages\n" + listed);
   run = testing::RunCli("--verbose script --table Customers " + testing::Quote(damaged));
   ASSERT_EQ(run.status, 0);
@@ -221,10 +223,12 @@ TEST_F(DamageReportFixturesTest, PagesNotReadInFullAreReportedAsPages) {
 
   // Cut short before the mount: the mount cannot read the last page in full
   // (a page of 6000 bytes still counts), so no read lists it; the scan
-  // reports it, and the rows of the other pages are written with status 0.
-  testing::CliRun run = testing::RunCli("--verbose rows --table Customers " + testing::Quote(cut));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "61 rows from 2 of 2 pages\nkelvaro-cli: skipped 1 page: 1 page not read in full\n  page " +
+  // reports it, the rows of the other pages are written, and the rows the
+  // catalog keeps but the read lost are told, with status 1.
+  testing::CliRun run = testing::RunCli("--verbose rows --table Customers " + testing::Quote(cut), false);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "61 rows from 2 of 2 pages\nkelvaro-cli: skipped 1 page: 1 page not read in full; Customers: 61 "
+                     "of 91 rows read\n  page " +
                          std::to_string(last) + ": page not read in full\n");
 }
 

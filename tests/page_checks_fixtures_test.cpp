@@ -208,16 +208,19 @@ TEST_F(DamagedCopies, OneByteOfACustomersPageFailsItsChecksum) {
   EXPECT_EQ(read.err, "91 rows from 3 of 3 pages\nkelvaro-cli: " + n + " rows from 1 page whose checksum fails\n  page " +
                           p + ": checksum fails, " + n + " rows read (header object id 36)\n");
 
-  // --skip-bad-pages leaves them out: the clean output without the page's rows.
-  const CliRun skipped = RunCli("rows --table Customers --skip-bad-pages " + Quote(damaged));
-  ASSERT_EQ(skipped.status, 0);
+  // --skip-bad-pages leaves them out: the clean output without the page's
+  // rows, and the rows the catalog keeps but the read left out are told
+  // (status 1).
+  const CliRun skipped = RunCli("rows --table Customers --skip-bad-pages " + Quote(damaged), false);
+  ASSERT_EQ(skipped.status, 1);
   EXPECT_EQ(Lines(skipped.out), 92 - slots);
   std::istringstream lines(skipped.out);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_NE(cleanRows.out.find(line + "\n"), std::string::npos) << line;
   }
   EXPECT_EQ(skipped.err, std::to_string(91 - slots) + " rows from 3 of 3 pages\nkelvaro-cli: skipped 1 page: 1 page "
-                                                      "whose checksum fails\n");
+                                                      "whose checksum fails; Customers: " +
+                             std::to_string(91 - slots) + " of 91 rows read\n");
 
   // The other commands read no data page: nothing to report.
   const CliRun script = RunCli("script --table Customers --skip-bad-pages " + Quote(damaged));
@@ -286,10 +289,11 @@ TEST_F(DamagedCopies, ATornSectorInATablePage) {
   const std::string n = std::to_string(U16At(bytes, at + 22));
   EXPECT_NE(read.err.find("\nkelvaro-cli: " + n + " rows from 1 torn page\n"), std::string::npos) << read.err;
 
-  const CliRun skipped = RunCli("rows --table Track --skip-bad-pages " + Quote(torn));
-  ASSERT_EQ(skipped.status, 0);
+  const CliRun skipped = RunCli("rows --table Track --skip-bad-pages " + Quote(torn), false);
+  ASSERT_EQ(skipped.status, 1);
   EXPECT_LT(Lines(skipped.out), Lines(cleanRows.out));
-  EXPECT_NE(skipped.err.find("\nkelvaro-cli: skipped 1 page: 1 torn page\n"), std::string::npos) << skipped.err;
+  EXPECT_NE(skipped.err.find("\nkelvaro-cli: skipped 1 page: 1 torn page; Track: "), std::string::npos) << skipped.err;
+  EXPECT_NE(skipped.err.find(" rows read\n"), std::string::npos) << skipped.err;
 }
 
 }  // namespace

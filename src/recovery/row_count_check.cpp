@@ -2,23 +2,30 @@
 
 namespace kelvaro {
 
+std::optional<int64_t> KeptRowsetRows(const CatalogStore& store, SqlVersion sqlVersion, int64_t rowsetId) {
+  if (!HasRowsets(sqlVersion) || rowsetId == 0) return std::nullopt;
+  std::optional<int64_t> rows;
+  auto take = [&](const auto& r) {
+    if (r.rowsetid != rowsetId) return;
+    // The heap (0) or clustered index (1) holds the rows; -10 is the
+    // catalog's mark of a value the row did not keep.
+    rows = (r.idminor == 0 || r.idminor == 1) && r.rcrows >= 0 ? std::optional<int64_t>(r.rcrows) : std::nullopt;
+  };
+  if (sqlVersion == SqlVersion::k2005) {
+    for (const RowsetRow2005& r : store.RowsetRows2005) take(r);
+  } else {
+    for (const RowsetRow2008& r : store.RowsetRows2008) take(r);
+  }
+  return rows;
+}
+
 std::optional<int64_t> KeptRowCount(const TableReadPlan& plan, const CatalogStore& store, SqlVersion sqlVersion) {
   if (!HasRowsets(sqlVersion) || plan.units.empty()) return std::nullopt;
   int64_t sum = 0;
   for (const TableReadUnit& unit : plan.units) {
     if (unit.rowsetId == 0 || (unit.indexId != 0 && unit.indexId != 1)) return std::nullopt;
-    std::optional<int64_t> rows;
-    if (sqlVersion == SqlVersion::k2005) {
-      for (const RowsetRow2005& r : store.RowsetRows2005) {
-        if (r.rowsetid == unit.rowsetId) rows = r.rcrows;
-      }
-    } else {
-      for (const RowsetRow2008& r : store.RowsetRows2008) {
-        if (r.rowsetid == unit.rowsetId) rows = r.rcrows;
-      }
-    }
-    // -10 is the catalog's mark of a value the row did not keep.
-    if (!rows.has_value() || *rows < 0) return std::nullopt;
+    const std::optional<int64_t> rows = KeptRowsetRows(store, sqlVersion, unit.rowsetId);
+    if (!rows.has_value()) return std::nullopt;
     sum += *rows;
   }
   return sum;

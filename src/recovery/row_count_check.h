@@ -25,6 +25,10 @@ namespace kelvaro {
 // index, a rowset row without a count).
 std::optional<int64_t> KeptRowCount(const TableReadPlan& plan, const CatalogStore& store, SqlVersion sqlVersion);
 
+// The rows the catalog keeps for one heap or clustered rowset (its rcrows);
+// nullopt for another rowset, an unknown one, or a row without a count.
+std::optional<int64_t> KeptRowsetRows(const CatalogStore& store, SqlVersion sqlVersion, int64_t rowsetId);
+
 // The words for a read that got fewer rows than the catalog keeps, empty
 // when nothing is missing:
 //   "Orders: 0 of 830 rows read; its pages are zeroed or past the end of the file"

@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_lookups.h"
 #include "catalog/table_storage.h"
+#include "recovery/row_count_check.h"
 #include "common/number_forms.h"
 
 namespace kelvaro {
@@ -134,6 +135,19 @@ TableDataResult LoadTableData(const TableDataRequest& request, const TableReadCo
     RunAllocUnitPages(objectPart, indexPart, request.pages, RunContextOf(context, 0), context.run);
     result.outcome = TableDataOutcome::kRead;
     CopyRunState(context.run, result);
+    // A table read whole in this run (no page option, no more pages) is
+    // checked against the rows the catalog keeps for its rowset.
+    const bool whole = result.partsChosen && !context.run.MorePages && !request.pages.startFromPageOn &&
+                       !context.skip.skipPagesUpToOn && !context.skip.skipPageListOn &&
+                       context.run.failedPageIndex < 0;
+    if (whole) {
+      const int64_t rowset = context.store.PartitionList[size_t(result.selectedPartition)];
+      if (const std::optional<int64_t> kept = KeptRowsetRows(context.store, version, rowset)) {
+        result.missingRows =
+            MissingRowsText(TableNameOf(context.store, id), context.run.RowCount, *kept, context.run.pagesParsed);
+        if (!result.missingRows.empty() && context.damage != nullptr) context.damage->AddMissingRows(result.missingRows);
+      }
+    }
   } else if (version == SqlVersion::k2005 && type == "P") {
     // Appended after the rows in the grid, decoded with the descriptors in force.
     RunAllocUnitPages(kProcedureObjectPart, kProcedureIndexPart, request.pages,

@@ -136,6 +136,10 @@ struct TableDataResult {
   int64_t allocUnitId = 0;
   int32_t objectPart = 0;
   int16_t indexPart = 0;
+  // A read that got the whole table and fewer rows than the catalog keeps:
+  // the words that say so (also added to the damage report); empty
+  // otherwise.
+  std::string missingRows;
   // Rows of the grid and page total after the run (Edit2, Edit9, Button4).
   int64_t rowCount = 0;
   std::string pageTotalText;

@@ -358,7 +358,8 @@ TEST_F(GrownCopyTest, SkippedRecordsAreShownBesideTheRowCountAndTraced) {
   // The changed record broke the page's checksum: its other 31 rows are
   // read and counted.
   const std::string summary =
-      "skipped 1 record on 1 page: 1 bad record bounds; 31 rows from 1 page whose checksum fails";
+      "skipped 1 record on 1 page: 1 bad record bounds; 31 rows from 1 page whose checksum fails; "
+      "Customers: 90 of 91 rows read";
   EXPECT_EQ(form->DamageLabel->text().toStdString(), summary);
   EXPECT_EQ(form->Edit2->text(), "90");
   ASSERT_EQ(state.damage.entries().size(), 1u);
