@@ -293,22 +293,36 @@ inline constexpr ColumnType kTable[] = {
 
 inline constexpr std::span<const ColumnType> kColumnTypes = column_types_detail::kTable;
 
+namespace column_types_detail {
+// The row index of the first row of each code (-1: no type has the code),
+// so that a look-up costs no search: the export asks per cell.
+struct CodeIndex {
+  int8_t first[256];
+  constexpr CodeIndex() : first() {
+    for (int8_t& f : first) f = -1;
+    for (size_t i = kColumnTypes.size(); i-- > 0;) first[kColumnTypes[i].code] = int8_t(i);
+  }
+};
+inline constexpr CodeIndex kCodeIndex{};
+}  // namespace column_types_detail
+
 // The first row of `code` (for 240 the hierarchyid row): what the code alone
 // decides; null for a code no type has.
 constexpr const ColumnType* FindColumnType(int32_t code) {
-  for (const ColumnType& type : kColumnTypes) {
-    if (type.code == code) return &type;
-  }
-  return nullptr;
+  if (code < 0 || code > 255) return nullptr;
+  const int index = column_types_detail::kCodeIndex.first[code];
+  return index < 0 ? nullptr : &kColumnTypes[size_t(index)];
 }
 
 // The row of a column: by its code and, for 240, by its user type (the
 // catch-all row for a user type not built in); null for an unknown code.
 constexpr const ColumnType* ColumnTypeOf(int32_t code, int32_t userType) {
-  for (const ColumnType& type : kColumnTypes) {
-    if (type.code == code && (type.code != kTypeClr || type.userType == userType || type.userType == 0)) {
-      return &type;
-    }
+  const ColumnType* type = FindColumnType(code);
+  if (type == nullptr || code != kTypeClr) return type;
+  // The rows of 240 follow one another, the catch-all last.
+  for (const ColumnType* end = kColumnTypes.data() + kColumnTypes.size(); type != end && type->code == kTypeClr;
+       ++type) {
+    if (type->userType == userType || type->userType == 0) return type;
   }
   return nullptr;
 }
@@ -362,7 +376,7 @@ std::vector<std::string> UndecodedColumnNotes(std::string_view tableName, const 
 
 namespace column_types_detail {
 // Every code is one byte; the rows of one code agree on what the code alone
-// decides.
+// decides; the rows of 240 lie together, the catch-all last.
 constexpr bool RowsOfACodeAgree() {
   for (const ColumnType& type : kColumnTypes) {
     if (type.code < 0 || type.code > 255) return false;  // a type code is one byte
@@ -372,6 +386,14 @@ constexpr bool RowsOfACodeAgree() {
       return false;
     }
     if (type.code != kTypeClr && first != &type) return false;  // one row per code but 240
+  }
+  // The rows of 240 one after the other, the catch-all (user type 0) last.
+  const ColumnType* clr = FindColumnType(kTypeClr);
+  const ColumnType* end = kColumnTypes.data() + kColumnTypes.size();
+  while (clr != end && clr->code == kTypeClr && clr->userType != 0) ++clr;
+  if (clr == end || clr->code != kTypeClr) return false;
+  for (++clr; clr != end; ++clr) {
+    if (clr->code == kTypeClr) return false;
   }
   return true;
 }
