@@ -12,14 +12,16 @@
 // 2008 refusals (column_descriptors), the table script, the export's
 // statements and SQLite columns, the large-value fetch, the grid. The value
 // decoder and the csv/tsv row writer keep their own switches for speed, on
-// the named codes below; column_types_test checks them against this table.
+// the named codes below; column_types_test and row_text_direct_test hold
+// them to this table.
 //
 // Code 240 is every CLR type: SQL Server tells them apart by the user type
 // (xusertype). The three built into the server (hierarchyid, geometry,
 // geography) have rows of their own; a row with user type 0 stands for every
 // other one (a CLR type of the database's own assemblies). The rows of one
-// code agree on everything a code alone decides (storage, large values,
-// text encoding); ColumnTypeOf picks the row of a column.
+// code agree on what a code alone decides (storage, text encoding; a
+// code's large values are those of its rows that keep any, LargeValueOfCode);
+// ColumnTypeOf picks the row of a column.
 //
 // Byte layouts of the values: docs/formats/values.md; the script forms:
 // docs/formats/table-script.md.
@@ -139,7 +141,7 @@ enum class BoundForm : uint8_t {
 
 struct ColumnType {
   int32_t code;
-  int32_t userType;  // code 240 only: the CLR type of the row; 0 for every other
+  int32_t userType;  // code 240: the CLR type's user type, 0 in the row for every other one; 0 for other codes
   std::string_view name;
   TypeStorage storage;
   // Length rules: every value takes `fixedBytes` bytes (0: the column's
