@@ -1,6 +1,7 @@
 #include "descriptor_sets.h"
 
 #include "common/sql_version.h"
+#include "record/record.h"
 #include "record/system_schemas.h"
 #include "record/system_tables.h"
 #include "storage/version.h"
@@ -18,15 +19,7 @@ struct UserColumn {
   int32_t xusertype = 0;  // 0: the type code
 };
 
-bool IsVariable(int32_t xtype) {
-  switch (xtype) {
-    case 34: case 35: case 99:            // image, text, ntext (a pointer when off-row)
-    case 98: case 165: case 167: case 231: case 240:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsVariable(int32_t xtype) { return TypeClassOf(xtype) == TypeClass::kVariable; }
 
 // Lays the columns out as the server does: fixed-length columns in order
 // from offset 4, bit columns packed eight to a byte, variable-length columns
@@ -52,7 +45,7 @@ ColumnDescriptors LayOut(int32_t objectId, const std::vector<UserColumn>& list) 
     if (IsVariable(c.xtype)) {
       d.typestat = 2;
       d.xoffset = -(++variable);
-    } else if (c.xtype == 104) {
+    } else if (c.xtype == kTypeBit) {
       d.typestat = 1;
       if (bits % 8 == 0) {
         bitByte = offset;
@@ -86,7 +79,7 @@ ColumnDescriptors Orders() {
                            {"ShipRegion", 231, 30},      {"ShipPostalCode", 231, 20}, {"ShipCountry", 231, 30}});
 }
 
-// A column of every type the value decoder knows, fixed ones first.
+// A column of every type of the table of column types, fixed ones first.
 ColumnDescriptors EveryType() {
   return LayOut(1977058079,
                 {{"tiny", 48, 1, 3},          {"small", 52, 2, 5},           {"int", 56, 4, 10},
@@ -99,7 +92,9 @@ ColumnDescriptors EveryType() {
                  {"ch", 175, 7},              {"nch", 239, 8},               {"vb", 165, 50},
                  {"vc", 167, 50},             {"nvc", 231, 100},             {"txt", 35, 16},
                  {"ntxt", 99, 16},            {"img", 34, 16},               {"variant", 98, 8016},
-                 {"hier", 240, 892, 0, 0, 128}, {"udt", 240, 100, 0, 0, 257}});
+                 {"hier", 240, 892, 0, 0, 128}, {"udt", 240, 100, 0, 0, 257},
+                 {"geom", 240, -1, 0, 0, 129},   {"geog", 240, -1, 0, 0, 130},
+                 {"doc", 241, -1}});
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // version; copies of northwind-2008-a with one changed byte on the catalog
 // pages whose damage used to take the whole table list still list and read
 // every user table; a copy without one column row or one layout row still
-// reads its table, and the notes name the column.
+// reads its table, and the notes name the column; a column row whose type is
+// made one not decoded yet gives the column's bytes, and a note.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,101 @@ TEST(DamagedCatalogFixturesTest, ColumnWithoutItsRowsIsNamed) {
     EXPECT_EQ(rows.status, 0);
     EXPECT_NE(rows.err.find(note), std::string::npos) << rows.err;
     EXPECT_EQ(std::count(rows.out.begin(), rows.out.end(), '\n'), std::count(intact.out.begin(), intact.out.end(), '\n'));
+  }
+}
+
+// The column row's type made xml (and, read from 2012 on, geography): the
+// column's values come out as their bytes in hexadecimal, and the notes
+// name the column once. 2008 refuses a table with a geography column.
+TEST(DamagedCatalogFixturesTest, ColumnOfATypeNotDecodedIsWrittenAsItsBytes) {
+  KELVARO_REQUIRE_FIXTURE(northwind2008, "northwind-2008-a/northwnd.mdf");
+  KELVARO_REQUIRE_FIXTURE(northwind2012, "northwind-2012/Northwind.mdf");
+  KELVARO_REQUIRE_CLI();
+  constexpr int32_t kFax = 11;  // Fax is the 11th column of Customers, an nvarchar
+  struct Case {
+    const std::string& source;
+    uint8_t xtype;
+    int32_t utype;
+    const char* name;
+  };
+  const Case cases[] = {{northwind2008, 241, 241, "xml"}, {northwind2008, 240, 130, nullptr},
+                        {northwind2012, 241, 241, "xml"}, {northwind2012, 240, 130, "geography"}};
+  // The intact rows and the table's object id, per file.
+  std::map<std::string, std::pair<std::string, int32_t>> intactOf;
+  for (const std::string* source : {&northwind2008, &northwind2012}) {
+    const testing::CliRun intact = RunCli("rows --table Customers --format tsv " + Quote(*source));
+    ASSERT_EQ(intact.status, 0);
+    const testing::CliRun tables = RunCli("tables " + Quote(*source));
+    const size_t at = tables.out.find("Customers\tU\t");
+    ASSERT_NE(at, std::string::npos);
+    intactOf[*source] = {intact.out, std::stoi(tables.out.substr(at + 12))};
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source + " as type " + std::to_string(c.xtype) + "/" + std::to_string(c.utype));
+    const auto& [intactOut, customers] = intactOf[c.source];
+
+    // The column row (object 41): id at 4, colid at 10, xtype at 14, utype at 15.
+    DamagedCopy copy(c.source, "type");
+    bool changed = false;
+    ForEachRecord(copy, 41, [&](int32_t page, uint16_t r, const std::string& bytes) {
+      if (I32(bytes, r + 4) != customers || I32(bytes, r + 10) != kFax) return false;
+      copy.Write(page, r + 14, c.xtype);
+      for (int k = 0; k < 4; ++k) copy.Write(page, r + 15 + k, uint8_t(c.utype >> (8 * k)));
+      return changed = true;
+    });
+    ASSERT_TRUE(changed);
+    // (A refusal fails at once: no waiting for a lock.)
+    const testing::CliRun rows =
+        RunCli("rows --table Customers --format tsv " + Quote(copy.path()), c.name != nullptr);
+    if (c.name == nullptr) {
+      EXPECT_EQ(rows.status, 1);
+      EXPECT_NE(rows.err.find("this version not support for data type :240"), std::string::npos) << rows.err;
+      continue;
+    }
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    const std::string note = "kelvaro-cli: column Fax of Customers has type " + std::string(c.name) +
+                             ", which this program cannot decode yet: written as its bytes in hexadecimal\n";
+    const size_t first = rows.err.find(note);
+    EXPECT_NE(first, std::string::npos) << rows.err;
+    EXPECT_EQ(rows.err.find(note, first + 1), std::string::npos) << "once: " << rows.err;
+    // Each Fax text of the intact file, as the hexadecimal of its UTF-16
+    // bytes.
+    auto fields = [](const std::string& line) {
+      std::vector<std::string> out;
+      size_t start = 0;
+      for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+        out.push_back(line.substr(start, tab - start));
+      }
+      out.push_back(line.substr(start));
+      return out;
+    };
+    std::istringstream intactLines(intactOut), rowLines(rows.out);
+    std::string a, b;
+    int faxes = 0;
+    while (std::getline(intactLines, a) && std::getline(rowLines, b)) {
+      const std::vector<std::string> was = fields(a), now = fields(b);
+      ASSERT_EQ(was.size(), now.size());
+      for (size_t i = 0; i < was.size(); ++i) {
+        if (i + 1 != kFax || was[i] == "Fax") {
+          EXPECT_EQ(now[i], was[i]);
+          continue;
+        }
+        std::string hex = "0x";
+        for (unsigned char ch : was[i]) {
+          static const char* digits = "0123456789ABCDEF";
+          for (uint8_t byte : {uint8_t(ch), uint8_t(0)}) {
+            hex += digits[byte >> 4];
+            hex += digits[byte & 15];
+          }
+        }
+        // A zero-length value is the empty text whatever the type.
+        const bool kept = was[i] == "<NULL>" || was[i].empty();
+        EXPECT_EQ(now[i], kept ? was[i] : hex);
+        if (!kept) ++faxes;
+      }
+    }
+    EXPECT_GT(faxes, 20);
+    EXPECT_FALSE(std::getline(intactLines, a) || std::getline(rowLines, b));
   }
 }
 

@@ -376,5 +376,29 @@ TEST(BuildColumnDescriptors, OnlySql2008Refuses) {
   }
 }
 
+// From 2012 on the columns 2008 refused are read, and the types not decoded
+// yet are said per column.
+TEST(BuildColumnDescriptors, From2012OnSqlVariantAndClrTypesAreRead) {
+  const std::vector<ColumnDescriptor> rows = {Row(9, "v", 98, 8016, -1), Row(9, "Shape", 240, -1, -2, 2, 0, 130),
+                                              Row(9, "own", 240, 100, -3, 2, 0, 300)};
+  for (SqlVersion version : {SqlVersion::k2012, SqlVersion::k2014, SqlVersion::k2016, SqlVersion::k2017,
+                             SqlVersion::k2019, SqlVersion::k2022, SqlVersion::k2025}) {
+    SCOPED_TRACE(SqlVersionText(version));
+    ColumnDescriptors out;
+    TableShape shape;
+    const DescriptorBuild b = BuildColumnDescriptors(9, version, rows, out, shape);
+    EXPECT_TRUE(b.ok);
+    EXPECT_TRUE(b.refusal.empty());
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(shape.VariableColumnCount, 3);
+    EXPECT_EQ(UndecodedColumnNotes("Places", out),
+              (std::vector<std::string>{
+                  "column Shape of Places has type geography, which this program cannot decode yet: written as its "
+                  "bytes in hexadecimal",
+                  "column own of Places has type CLR user-defined type 300, which this program cannot decode yet: "
+                  "written as its bytes in hexadecimal"}));
+  }
+}
+
 }  // namespace
 }  // namespace kelvaro

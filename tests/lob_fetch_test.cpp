@@ -485,5 +485,33 @@ TEST_F(LobFetchTest, CellsReplacedInRows) {
   EXPECT_EQ(damage_.Count(DamageReason::kLobNotFetched), 1);
 }
 
+// xml and the CLR types keep large values off the row as the max types do:
+// their pointers are followed and the values shown as their bytes.
+TEST_F(LobFetchTest, XmlAndClrValuesOffTheRowAreTheirBytes) {
+  NewPage().AddRawRecord(DataRecord(kId, {'h', 0xE9, 'l', 'l', 'o'}));  // 10:0
+  Mount();
+  ColumnDescriptors columns(3);
+  columns[0].xtype = kTypeXml;
+  columns[1].xtype = kTypeClr;
+  columns[1].xusertype = kUserTypeGeography;
+  columns[2].xtype = kTypeXml;
+  const std::string good = std::string(LobMarker) + RowOverflow(kId, 10, 0, 5);
+  const std::string textPointer = std::string(LobMarker) + TextPointer(kId, 10, 0);
+  testing::CollectingSink collected;
+  LobFetchContext context{r_.files, r_.shared, &r_.trace, &damage_};
+  LobCellSink sink(collected, context, r_.text);
+  sink.AppendGridRow(columns, {good, good, textPointer});
+  ASSERT_EQ(collected.rows.size(), 1u);
+  // A text pointer is no pointer of an xml value: left as it is.
+  EXPECT_EQ(collected.rows[0], (RowValues{"0x68E96C6C6F", "0x68E96C6C6F", textPointer}));
+  EXPECT_EQ(sink.fetched(), 2);
+  EXPECT_EQ(LobDisplayFormOf(kTypeXml), LobDisplayForm::kHex);
+  EXPECT_EQ(LobDisplayFormOf(kTypeClr), LobDisplayForm::kHex);
+  // Types whose values always lie in the row have no pointers to follow.
+  EXPECT_FALSE(IsMaxType(kTypeSqlVariant));
+  EXPECT_FALSE(IsTextPointerType(kTypeChar));
+  EXPECT_EQ(LobDisplayFormOf(kTypeChar), LobDisplayForm::kHex);
+}
+
 }  // namespace
 }  // namespace kelvaro

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "record/column_types.h"
 #include "record/page_parser.h"
 #include "recovery/row_output.h"
 #include "support/page_builder.h"
@@ -274,6 +275,76 @@ TEST(DirectRowText, GivesTheBytesOfTheTextsForEveryTypeAndForm) {
     } else {
       EXPECT_NE(b.find("two\\r\\nlines"), std::string_view::npos);
       EXPECT_NE(b.find("\t<NULL>\t"), std::string_view::npos);
+    }
+  }
+}
+
+// One column of each type of the table of column types, and of a code no
+// type has, in records of random bytes, NULLs and (for the variable types)
+// values kept off the row: the writer's own ways for some of the types give
+// the bytes of the decoder's texts for every type.
+TEST(DirectRowText, EveryColumnTypeGivesTheBytesOfItsTexts) {
+  std::mt19937 random(20261214);
+  auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+  std::vector<ColumnDescriptor> probes;
+  for (const ColumnType& type : kColumnTypes) {
+    const bool fixed = type.storage == TypeStorage::kFixed;
+    ColumnDescriptor d = Column(type.code, fixed ? 8 : 8000, fixed ? 4 : -1, 1);
+    d.xusertype = type.code != kTypeClr ? type.code : type.userType != 0 ? type.userType : 300;
+    if (type.fixedBytes > 0) d.length = type.fixedBytes;
+    if (type.code == kTypeTime || type.code == kTypeDateTime2 || type.code == kTypeDateTimeOffset) d.xscale = 7;
+    if (type.code == kTypeTime) d.length = 5;
+    if (type.code == kTypeDateTimeOffset) d.length = 10;
+    if (type.code == kTypeDecimal || type.code == kTypeNumeric) d.xscale = 4;
+    if (type.code == kTypeBit) d.bitpos = 5;
+    d.name = std::string(type.name);
+    probes.push_back(d);
+  }
+  probes.push_back(Column(37, 4, 4, 1));
+  for (const ColumnDescriptor& probe : probes) {
+    SCOPED_TRACE(probe.name + " (" + std::to_string(probe.xtype) + ")");
+    const bool fixed = probe.xoffset > 0;
+    // And the same type past the end of every record (a column added
+    // later): "<NULL>".
+    ColumnDescriptor late = probe;
+    late.colorder = late.colid = 2;
+    late.name += " late";
+    late.xoffset = fixed ? 4 + probe.length : -2;
+    const ColumnDescriptors columns = {probe, late};
+    Built built;
+    PageBuilder builder;
+    for (int row = 0; row < 300; ++row) {
+      RecordSpec r;
+      r.columnCount = 2;
+      r.nullBitmap = {uint8_t(pick(6) == 0 ? 1 : 0)};
+      if (fixed) {
+        r.fixed = Bytes(size_t(probe.length));
+        for (auto& b : r.fixed) b = uint8_t(pick(4) == 0 ? ',' : random());
+      } else {
+        Bytes bytes(size_t(pick(40)));
+        for (auto& b : bytes) b = uint8_t(pick(4) == 0 ? '"' : random());
+        r.variables = {VariableColumn{bytes, pick(5) == 0}};
+      }
+      const Bytes encoded = testing::EncodeRecord(r);
+      if (builder.freeOffset() + encoded.size() + 2 * (builder.slotCount() + 1) > kPageSize - 8) {
+        built.pages.push_back(builder.page());
+        built.slots.push_back(builder.slotCount());
+        builder = PageBuilder();
+      }
+      builder.AddRecord(r);
+    }
+    built.pages.push_back(builder.page());
+    built.slots.push_back(builder.slotCount());
+    for (RowFormat format : {RowFormat::kCsv, RowFormat::kTsv}) {
+      OutputBuffer expected(OutputBuffer::kInMemory);
+      RowTextSink texts(format, expected);
+      TextsOnly textsOnly(texts);
+      Parse(built, columns, textsOnly);
+      OutputBuffer direct(OutputBuffer::kInMemory);
+      RowTextSink sink(format, direct);
+      Parse(built, columns, sink);
+      EXPECT_EQ(sink.rowsWritten(), 300);
+      EXPECT_EQ(direct.pending(), expected.pending()) << (format == RowFormat::kCsv ? "csv" : "tsv");
     }
   }
 }

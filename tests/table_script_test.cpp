@@ -72,8 +72,9 @@ TEST(TableScriptTest, TypeTextOfEveryTypeCode) {
       {240, 892, 0, 0, 128, "hierarchyid", nullptr},
       // Codes with no type of their own: a type that holds their bytes.
       {241, -1, 0, 0, 0, "xml", nullptr},
-      {240, -1, 0, 0, 130, "varbinary(max)", nullptr},  // geometry
-      {240, -1, 0, 0, 129, "varbinary(max)", nullptr},  // geography
+      {240, -1, 0, 0, 130, "varbinary(max)", nullptr},  // geography
+      {240, -1, 0, 0, 129, "varbinary(max)", nullptr},  // geometry
+      {240, 100, 0, 0, 257, "varbinary(max)", nullptr},  // a CLR type of the database's own
       {0, 4, 0, 0, 0, "varbinary(max)", nullptr},
       {250, 4, 0, 0, 0, "varbinary(max)", nullptr},
       // Sizes a damaged catalog row may carry: still a declarable type.

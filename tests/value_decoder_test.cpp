@@ -273,8 +273,16 @@ TEST_F(ValueDecoder, BinaryAndOffRowValues) {
   }
   Case hierarchy = Var("hierarchyid", 240, Hex("58"), "0x58");
   hierarchy.xusertype = 128;
-  Case other_udt = Var("other user-defined type", 240, Hex("58"), "");
-  other_udt.xusertype = 129;
+  // The other CLR types are not decoded yet: their bytes; off the row, the
+  // pointer like any large value.
+  Case geometry = Var("geometry is written as its bytes", 240, Hex("E6 10 00 00 01 0C"), "0xE6100000010C");
+  geometry.xusertype = 129;
+  Case geography = Var("geography off the row", 240, pointer, "dbclick more:0x" + pointer_hex, 1);
+  geography.xusertype = 130;
+  Case clr = Var("a CLR type of the database's own", 240, Hex("01 00 FF"), "0x0100FF");
+  clr.xusertype = 257;
+  Case hierarchy_complex = Var("hierarchyid ignores the complex flag", 240, Hex("58"), "0x58", 1);
+  hierarchy_complex.xusertype = 128;
   RunCases({
                {"uniqueidentifier in stored order", 36, 16, 0, Hex("00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF"),
                 "0x00112233445566778899AABBCCDDEEFF"},
@@ -291,8 +299,13 @@ TEST_F(ValueDecoder, BinaryAndOffRowValues) {
                Var("ntext off the row", 99, pointer, "dbclick more:0x" + pointer_hex, 1),
                Var("sql_variant ignores the complex flag", 98, Hex("38 01 0A 00 00 00"), "0x38010A000000", 1),
                hierarchy,
-               other_udt,
-               Var("xml is not decoded", 241, Hex("41 42"), ""),
+               hierarchy_complex,
+               geometry,
+               geography,
+               clr,
+               Var("xml is written as its bytes", 241, Hex("DF FF 01 B0 04"), "0xDFFF01B004"),
+               Var("xml of no bytes", 241, {}, "0x"),
+               Var("xml off the row", 241, pointer, "dbclick more:0x" + pointer_hex, 1),
                {"unknown type code", 0, 4, 0, Hex("01 02 03 04"), ""},
            },
            utf8_);

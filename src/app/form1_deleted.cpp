@@ -12,6 +12,7 @@
 #include "app/result_grid.h"
 #include "app/system_text.h"
 #include "common/number_forms.h"
+#include "record/column_types.h"
 #include "recovery/deleted_rows.h"
 
 namespace kelvaro {
@@ -30,7 +31,11 @@ void TForm1::Button6Click() {
   BeginDamageReport();
   // The search-mode question goes through the host to the dialogs.
   const DeletedRowsResult result = LoadDeletedRows(request, TableContext(), state_.deleted);
-  ShowDamageReport();
+  // Columns of a type not decoded yet are written as their bytes: said
+  // beside the row count.
+  ShowDamageReport(result.outcome == TableDataOutcome::kRead
+                       ? UndecodedColumnNotes(ToSystem(Label8->text()), state_.columns)
+                       : std::vector<std::string>{});
   switch (result.outcome) {
     case TableDataOutcome::kDescriptorFailed:
       if (!result.refusal.empty()) host().ShowMessage(result.refusal);

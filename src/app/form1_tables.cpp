@@ -16,6 +16,7 @@
 #include "common/number_forms.h"
 #include "export/table_script.h"
 #include "catalog/column_gaps.h"
+#include "record/column_types.h"
 #include "recovery/table_data.h"
 
 namespace kelvaro {
@@ -68,10 +69,16 @@ void TForm1::Button2Click() {
   const TableDataResult result = LoadTableData(request, TableContext());
   // Columns a damaged catalog left without their rows read <NULL> or are
   // missing from every row: said beside the row count, never silent.
+  // Columns of a type not decoded yet are written as their bytes: said too.
   std::vector<std::string> notes;
   if (ownColumns && result.outcome == TableDataOutcome::kRead) {
     notes = MissingColumnNotes(state_.store, state_.shared.SqlVersion, request.objectId, ToSystem(Label8->text()),
                                state_.columns);
+  }
+  if (result.outcome == TableDataOutcome::kRead) {
+    for (std::string& note : UndecodedColumnNotes(ToSystem(Label8->text()), state_.columns)) {
+      notes.push_back(std::move(note));
+    }
   }
   ShowDamageReport(notes);
   lastTableRead_ = result.outcome == TableDataOutcome::kRead;

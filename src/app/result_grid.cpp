@@ -1,21 +1,18 @@
 #include "app/result_grid.h"
 
 #include "app/string_grid.h"
+#include "record/column_types.h"
 
 namespace kelvaro {
 
 bool IsNumberType(int32_t xtype) {
-  switch (xtype) {
-    case 48:   // tinyint
-    case 52:   // smallint
-    case 56:   // int
-    case 127:  // bigint
-    case 59:   // real
-    case 62:   // float
-    case 60:   // money
-    case 122:  // smallmoney
-    case 106:  // decimal
-    case 108:  // numeric
+  const ColumnType* type = FindColumnType(xtype);
+  if (type == nullptr) return false;
+  switch (type->text) {
+    case ValueText::kInteger:
+    case ValueText::kFloat:
+    case ValueText::kMoney:
+    case ValueText::kDecimal:
       return true;
     default:
       return false;

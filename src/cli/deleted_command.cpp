@@ -30,6 +30,7 @@
 #include "cli/expert_options.h"
 #include "cli/jobs_option.h"
 #include "cli/table_lookup.h"
+#include "record/column_types.h"
 #include "recovery/deleted_rows.h"
 #include "recovery/deleted_rows_runs.h"
 #include "recovery/row_output.h"
@@ -55,13 +56,13 @@ class LocatedRowSink final : public RowSink {
   LocatedRowSink(RowTextSink& out, const ColumnDescriptors& columns) : out_(out) {
     ColumnDescriptor page;
     page.name = "page";
-    page.xtype = 56;
+    page.xtype = kTypeInt;
     page.length = 4;
     ColumnDescriptor offset = page;
     offset.name = "offset";
     ColumnDescriptor found;
     found.name = "found";
-    found.xtype = 167;
+    found.xtype = kTypeVarChar;
     columns_ = {page, offset, found};
     columns_.insert(columns_.end(), columns.begin(), columns.end());
     values_.resize(columns_.size());
@@ -129,6 +130,7 @@ void RunDeleted(const DeletedOptions& options, CliContext& context) {
   const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
   if (!ReportPlanFailure(plan, *table, context)) return;
   WriteColumnNotes(context, *table, plan.columns);
+  WriteUndecodedColumnNotes(*table, plan.columns);
 
   OutputBuffer output(STDOUT_FILENO);
   RowTextSink text(format, output);

@@ -69,6 +69,7 @@ bool DumpTable(const FoundTable& table, const std::string& path, const std::stri
     return false;
   }
   WriteColumnNotes(context, table, plan.columns);
+  WriteUndecodedColumnNotes(table, plan.columns);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     std::fprintf(stderr, "dump: %s: %s cannot be written\n", table.name.c_str(), path.c_str());

@@ -130,6 +130,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
   const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
   if (!ReportPlanFailure(plan, *table, context)) return;
   WriteColumnNotes(context, *table, plan.columns);
+  WriteUndecodedColumnNotes(*table, plan.columns);
 
   OutputBuffer output(STDOUT_FILENO);
   RowTextSink sink(format, output, options.limit.value_or(-1));

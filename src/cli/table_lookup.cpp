@@ -8,6 +8,7 @@
 #include "catalog/column_gaps.h"
 #include "recovery/table_data.h"
 #include "record/column_descriptors.h"
+#include "record/column_types.h"
 #include "record/system_schemas.h"
 
 namespace kelvaro::cli {
@@ -51,6 +52,12 @@ std::optional<FoundTable> FindTable(const CatalogStore& store, SqlVersion sqlVer
 void WriteColumnNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns) {
   for (const std::string& note :
        MissingColumnNotes(context.store, context.shared.SqlVersion, table.id, table.name, columns)) {
+    std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
+  }
+}
+
+void WriteUndecodedColumnNotes(const FoundTable& table, const ColumnDescriptors& columns) {
+  for (const std::string& note : UndecodedColumnNotes(table.name, columns)) {
     std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
   }
 }

@@ -42,6 +42,12 @@ std::optional<FoundTable> FindTable(const CatalogStore& store, SqlVersion sqlVer
 // table. The exit status is not changed.
 void WriteColumnNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns);
 
+// Writes the columns whose type this program cannot decode yet and writes as
+// its bytes in hexadecimal (UndecodedColumnNotes), one "kelvaro-cli: column
+// ..." line each, to stderr: for the commands that write a table's values.
+// The exit status is not changed.
+void WriteUndecodedColumnNotes(const FoundTable& table, const ColumnDescriptors& columns);
+
 bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliContext& context);
 
 // After a whole-table read: when it got fewer rows than the catalog keeps

@@ -3,55 +3,43 @@
 
 #include "common/number_forms.h"
 #include "export/table_script.h"
+#include "record/column_types.h"
 #include "record/value_decoder.h"
 
 namespace kelvaro {
 
 namespace {
 
-constexpr int32_t kHierarchyIdUserType = 128;
-
-// The form of a type in the script file and in a SQL Server; kOmit for a
-// type with no export form.
-ValueForm SqlServerForm(const ColumnDescriptor& column, bool script) {
-  switch (column.xtype) {
-    case 34:   // image
-    case 165:  // varbinary
-      return script ? ValueForm::kVerbatim : ValueForm::kParamBinary;
-    case 35:   // text
-    case 167:  // varchar
-      return script ? ValueForm::kQuoted : ValueForm::kParamText;
-    case 99:   // ntext
-    case 231:  // nvarchar
-      return script ? ValueForm::kNQuoted : ValueForm::kParamText;
-    case 175:  // char
-      return script ? ValueForm::kQuoted : ValueForm::kParamString;
-    case 239:  // nchar
-      return script ? ValueForm::kNQuoted : ValueForm::kParamString;
-    case 98:   // sql_variant: its cell text, quoted in the script file
-      return script ? ValueForm::kQuoted : ValueForm::kParamString;
-    case 40: case 41: case 42: case 43:  // date, time, datetime2, datetimeoffset
-    case 58: case 61:                    // smalldatetime, datetime
-      return ValueForm::kQuoted;
-    case 36:                             // uniqueidentifier
-    case 48: case 52: case 56: case 127: // tinyint, smallint, int, bigint
-    case 59: case 62:                    // real, float
-    case 60: case 122:                   // money, smallmoney
-    case 104: case 106: case 108:        // bit, decimal, numeric
-    case 173: case 189:                  // binary, timestamp
-      return ValueForm::kVerbatim;
-    case 240:
-      return column.xusertype == kHierarchyIdUserType ? ValueForm::kVerbatim : ValueForm::kOmit;
-    default:
-      return ValueForm::kOmit;
+ValueForm FormOf(LiteralForm literal) {
+  switch (literal) {
+    case LiteralForm::kVerbatim: return ValueForm::kVerbatim;
+    case LiteralForm::kQuoted: return ValueForm::kQuoted;
+    case LiteralForm::kNQuoted: return ValueForm::kNQuoted;
+    case LiteralForm::kNone: break;
   }
+  return ValueForm::kOmit;
+}
+
+// The form of a type in the script file and in a SQL Server (the table of
+// column types); kOmit for a type with no export form.
+ValueForm SqlServerForm(const ColumnDescriptor& column, bool script) {
+  const ColumnType* type = ColumnTypeOf(column);
+  if (type == nullptr || type->literal == LiteralForm::kNone) return ValueForm::kOmit;
+  if (script) return FormOf(type->literal);
+  switch (type->bound) {
+    case BoundForm::kString: return ValueForm::kParamString;
+    case BoundForm::kText: return ValueForm::kParamText;
+    case BoundForm::kBinary: return ValueForm::kParamBinary;
+    case BoundForm::kLiteral: break;
+  }
+  return FormOf(type->literal);
 }
 
 ValueForm SqliteForm(const ColumnDescriptor& column) {
-  const std::string_view type = SqliteColumnType(column);
-  if (type.empty()) return ValueForm::kOmit;
-  if (type == "BLOB") return ValueForm::kParamBinary;
-  if (IsCharacterType(column.xtype)) return ValueForm::kParamText;
+  const ColumnType* type = ColumnTypeOf(column);
+  if (type == nullptr || type->sqlite == SqliteAffinity::kNone) return ValueForm::kOmit;
+  if (type->sqlite == SqliteAffinity::kBlob) return ValueForm::kParamBinary;
+  if (IsCharacterText(type->text)) return ValueForm::kParamText;
   return ValueForm::kParamString;
 }
 
@@ -65,7 +53,8 @@ int HexDigit(char c) {
 }  // namespace
 
 bool IsCharacterType(int32_t xtype) {
-  return xtype == 35 || xtype == 99 || xtype == 167 || xtype == 175 || xtype == 231 || xtype == 239;
+  const ColumnType* type = FindColumnType(xtype);
+  return type != nullptr && IsCharacterText(type->text);
 }
 
 ValueForm ExportValueForm(const ColumnDescriptor& column, ExportTargetKind kind) {
@@ -78,22 +67,8 @@ ValueForm ExportValueForm(const ColumnDescriptor& column, ExportTargetKind kind)
 }
 
 std::string_view SqliteColumnType(const ColumnDescriptor& column) {
-  switch (column.xtype) {
-    case 48: case 52: case 56: case 127: case 104:
-      return "INTEGER";
-    case 59: case 62:
-      return "REAL";
-    case 60: case 122: case 106: case 108:  // exact numbers keep their text
-    case 40: case 41: case 42: case 43: case 58: case 61:
-    case 35: case 99: case 167: case 175: case 231: case 239:
-      return "TEXT";
-    case 34: case 36: case 98: case 165: case 173: case 189:
-      return "BLOB";
-    case 240:
-      return column.xusertype == kHierarchyIdUserType ? "BLOB" : "";
-    default:
-      return "";
-  }
+  const ColumnType* type = ColumnTypeOf(column);
+  return type != nullptr ? SqliteAffinityName(type->sqlite) : std::string_view();
 }
 
 std::string QuoteLiteral(std::string_view text, bool national) {

@@ -19,9 +19,10 @@
 //
 // NULL: the cell "<NULL>" is null for every type; an empty cell is '' for
 // the character types and null for the others. In-row binary cells
-// ("0x" + hex) are bound as the bytes they name. A column with no export form
-// (a type code not listed, or a user-defined type other than hierarchyid) is
-// left out of both the column list and the values.
+// ("0x" + hex) are bound as the bytes they name. Each type's forms are those
+// of the table of column types (record/column_types.h); a column with no
+// export form there (xml, the CLR types but hierarchyid, a code no type has)
+// is left out of both the column list and the values.
 
 #include <cstdint>
 #include <optional>

@@ -27,13 +27,14 @@
 #include "export/target_database.h"
 #include "localisation/message_table.h"
 #include "record/column_descriptors.h"
+#include "record/column_types.h"
 
 namespace kelvaro {
 
 // Message 71 "success": the box at the end of the copy into another database.
 inline constexpr int kMessageCopySuccess = 71;
 // Type code of a timestamp (rowversion) column.
-inline constexpr int32_t kTimestampTypeCode = 189;
+inline constexpr int32_t kTimestampTypeCode = kTypeTimestamp;
 
 struct MaintenanceContext {
   TargetDatabase& target;

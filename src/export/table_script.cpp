@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/number_forms.h"
+#include "record/column_types.h"
 
 namespace kelvaro {
 
@@ -17,16 +18,8 @@ constexpr int32_t kMaxChars = 4000;
 constexpr int32_t kMaxPrecision = 38;
 constexpr int32_t kMaxFraction = 7;  // time, datetime2, datetimeoffset
 
-std::string Sized(const char* type, int32_t size) {
+std::string Sized(std::string_view type, int32_t size) {
   return std::string(type) + "(" + std::to_string(size) + ")";
-}
-
-// varbinary / varchar: -1 is "max"; a length SQL Server cannot declare
-// (0, below -1, above 8000: only a damaged catalog row has one) also becomes
-// "max", which holds any value the column may have stored.
-std::string VariableBytes(const char* type, int32_t length) {
-  if (length >= 1 && length <= kMaxBytes) return Sized(type, length);
-  return std::string(type) + "(max)";
 }
 
 // Characters of an n-type: the byte length halved, halves to the even
@@ -38,14 +31,14 @@ int32_t CharCount(int32_t length) {
   return std::max<int32_t>(chars, 1);
 }
 
-std::string Fraction(const char* type, int32_t scale) {
+std::string Fraction(std::string_view type, int32_t scale) {
   if (scale < 0 || scale > kMaxFraction) scale = kMaxFraction;
   return Sized(type, scale);
 }
 
 // decimal / numeric: precision 1..38 and scale 0..precision as stored; a pair
 // outside that becomes precision 38 with the scale kept within 0..38.
-std::string Exact(const char* type, int32_t precision, int32_t scale) {
+std::string Exact(std::string_view type, int32_t precision, int32_t scale) {
   if (precision < 1 || precision > kMaxPrecision || scale < 0 || scale > precision) {
     precision = kMaxPrecision;
     scale = std::clamp<int32_t>(scale, 0, kMaxPrecision);
@@ -73,56 +66,30 @@ std::string BracketName(std::string_view name) {
 }
 
 std::string ColumnTypeText(const ColumnDescriptor& column, TableScriptMode mode) {
-  const int32_t length = column.length;
-  switch (column.xtype) {
-    case 34: return "image";
-    case 35: return "text";
-    case 36: return "uniqueidentifier";
-    case 40: return "date";
-    case 41: return Fraction("time", column.xscale);
-    case 42: return Fraction("datetime2", column.xscale);
-    case 43: return Fraction("datetimeoffset", column.xscale);
-    case 48: return "tinyint";
-    case 52: return "smallint";
-    case 56: return "int";
-    case 58: return "smalldatetime";
-    case 59: return "real";
-    case 60: return "money";
-    case 61: return "datetime";
-    case 62: return "float";
-    case 98: return "sql_variant";
-    case 99: return "ntext";
-    case 104: return "bit";
-    case 106: return Exact("decimal", column.xprec, column.xscale);
-    case 108: return Exact("numeric", column.xprec, column.xscale);
-    case 122: return "smallmoney";
-    case 127: return "bigint";
-    case 165: return VariableBytes("varbinary", length);
-    case 167: return VariableBytes("varchar", length);
-    case 173:
-      return length >= 1 && length <= kMaxBytes ? Sized("binary", length)
-                                                : "varbinary(max)";
-    case 175:
-      return length >= 1 && length <= kMaxBytes ? Sized("char", length)
-                                                : "varchar(max)";
-    case 189:
+  const ColumnType* type = ColumnTypeOf(column);
+  if (type == nullptr) return "varbinary(max)";  // a code no type has: its bytes
+  const std::string_view name = type->name;
+  switch (type->script) {
+    case ScriptForm::kName:
+      return std::string(name);
+    case ScriptForm::kFraction:
+      return Fraction(name, column.xscale);
+    case ScriptForm::kPrecision:
+      return Exact(name, column.xprec, column.xscale);
+    case ScriptForm::kSized: {
+      // A length SQL Server cannot declare (-1 of a max type, 0, below -1,
+      // above 8000: only a damaged catalog row has one) becomes the wide
+      // type's (max), which holds any value the column may have stored.
+      const int32_t size = type->utf16Length ? CharCount(column.length) : column.length;
+      const int32_t limit = type->utf16Length ? kMaxChars : kMaxBytes;
+      if (size >= 1 && size <= limit) return Sized(name, size);
+      return std::string(type->wideName) + "(max)";
+    }
+    case ScriptForm::kRowVersion:
       // A target table takes the stored row versions as plain binary values.
-      return mode == TableScriptMode::kFile ? "timestamp" : "binary(8)";
-    case 231: {
-      int32_t chars = CharCount(length);
-      return chars >= 1 && chars <= kMaxChars ? Sized("nvarchar", chars)
-                                              : "nvarchar(max)";
-    }
-    case 239: {
-      int32_t chars = CharCount(length);
-      return chars >= 1 && chars <= kMaxChars ? Sized("nchar", chars)
-                                              : "nvarchar(max)";
-    }
-    case 240:
-      if (column.xusertype == 128) return "hierarchyid";
-      break;  // other CLR types (geometry, geography, user types): bytes
-    case 241: return "xml";
-    default: break;
+      return mode == TableScriptMode::kFile ? std::string(name) : "binary(8)";
+    case ScriptForm::kBytes:
+      break;  // the CLR types but hierarchyid (geometry, geography, user types)
   }
   return "varbinary(max)";
 }

@@ -8,41 +8,23 @@
 namespace kelvaro {
 namespace {
 
-constexpr int32_t kBit = 104;
-constexpr int32_t kSqlVariant = 98;
-constexpr int32_t kUserDefined = 240;
-constexpr int32_t kSupportedUserType = 128;
-
 using Version = SqlVersion;
 
-// Type codes whose columns count as fixed-length in the shape values.
-bool IsShapeFixed(Version v, int32_t xtype) {
-  switch (xtype) {
-    case 36: case 48: case 52: case 56: case 58: case 59: case 60: case 61: case 62:
-    case 104: case 106: case 108: case 122: case 127: case 173: case 175: case 189: case 239:
-      return true;
-    case 40: case 41: case 42: case 43:
-      return HasRsColRows(v);
-    default:
-      return false;
-  }
+// Columns that count as fixed-length in the shape values: of a fixed type
+// the layout has (date, time, datetime2 and datetimeoffset from 2008 on).
+bool IsShapeFixed(Version v, const ColumnDescriptor& d) {
+  const ColumnType* type = ColumnTypeOf(d);
+  return type != nullptr && type->storage == TypeStorage::kFixed && TypeInLayout(*type, v);
 }
 
-// Type codes whose columns count as variable-length in the shape values.
-bool IsShapeVariable(Version v, int32_t xtype) {
-  switch (xtype) {
-    case 34: case 35: case 99: case 165: case 167: case 231:
-      return true;
-    case 98:
-      // 2008 refuses a table with sql_variant before the shape is computed.
-      return v != Version::k2008;
-    case 241:
-      return HasRowsets(v);
-    case 240:
-      return HasRsColRows(v);
-    default:
-      return false;
-  }
+// Columns that count as variable-length in the shape values: of a variable
+// type the layout has (xml from 2005 on, the CLR types as their rows say).
+bool IsShapeVariable(Version v, const ColumnDescriptor& d) {
+  const ColumnType* type = ColumnTypeOf(d);
+  if (type == nullptr || type->storage != TypeStorage::kVariable || !TypeInLayout(*type, v)) return false;
+  // 2008 refuses a table with sql_variant before the shape is computed; its
+  // shape never counted one.
+  return !(v == Version::k2008 && type->code == kTypeSqlVariant);
 }
 
 int32_t Saturate(int64_t value) {
@@ -73,11 +55,11 @@ TableShape ComputeTableShape(SqlVersion sqlVersion, const ColumnDescriptors& col
   int64_t bitCount = 0;
   int32_t variableCount = 0;
   for (const ColumnDescriptor& d : columns) {
-    if (IsShapeVariable(v, d.xtype)) ++variableCount;
-    if (!IsShapeFixed(v, d.xtype)) continue;
+    if (IsShapeVariable(v, d)) ++variableCount;
+    if (!IsShapeFixed(v, d)) continue;
     largestEnd = std::max<int64_t>(largestEnd, int64_t{d.xoffset} + d.length);
     if (d.typestat & 1) minSum += d.length;
-    if (d.xtype == kBit && bitCount++ > 0) {
+    if (d.xtype == kTypeBit && bitCount++ > 0) {
       // Bit columns share bytes: every one after the first is taken back out,
       // whether or not the minimum counted it.
       minSum -= d.length;
@@ -114,13 +96,12 @@ DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
   }
 
   // 2008's reader refused these types; from 2012 on they are written as
-  // their bytes (and reported per column by the table read).
+  // their bytes (and the undecoded ones reported per column by the front
+  // ends, UndecodedColumnNotes).
   if (sqlVersion == Version::k2008) {
     for (const ColumnDescriptor& d : built) {
-      if (d.xtype == kSqlVariant) return {false, std::string(kRefusalSqlVariant)};
-      if (d.xtype == kUserDefined && d.xusertype != kSupportedUserType) {
-        return {false, std::string(kRefusalType240)};
-      }
+      const ColumnType* type = ColumnTypeOf(d);
+      if (type != nullptr && !type->refusal2008.empty()) return {false, std::string(type->refusal2008)};
     }
   }
 

@@ -16,15 +16,20 @@
 //    cannot be found), it gets the known layout instead and the result says
 //    so (knownLayout).
 //  - 2008 refuses, at the first descriptor in list order that has one,
-//    a sql_variant column (xtype 98) or an xtype-240 column whose
-//    `xusertype` is not 128 (the one supported user-defined type). The
-//    refusal carries the text the caller shows in a plain message box
-//    (kRefusalSqlVariant / kRefusalType240); the caller then reports the
-//    failure with DescriptorFailureText.
+//    a column of a type the table of column types marks refused by that
+//    layout (column_types.h): sql_variant (xtype 98), and an xtype-240
+//    column whose `xusertype` is not 128 (hierarchyid, the one CLR type
+//    decoded). The refusal carries the type's text, which the caller shows
+//    in a plain message box (kRefusalSqlVariant / kRefusalType240); the
+//    caller then reports the failure with DescriptorFailureText. From 2012
+//    on these columns are read (sql_variant and the CLR types written as
+//    their bytes).
 //  - On success `out` and `shape` are replaced. On a refusal both are left
 //    exactly as they were, so the descriptors in force keep matching the
 //    table whose rows are on screen and in the page list.
-//  - Shape values, with F/V the version's fixed/variable type-code sets:
+//  - Shape values, with F/V the column types the version's layout has
+//    (column_types.h: storage fixed or variable, `since` at most the
+//    version), except that 2008 leaves sql_variant out of V:
 //    FixedDataLength: 2000 the largest xoffset + length - 4 over the
 //      F columns (0 when none); 2005/2008 the summed length of the
 //      F columns with the bit columns (104) packed eight to a byte.
@@ -40,13 +45,10 @@
 
 #include "common/sql_version.h"
 #include "record/column_descriptor.h"
+#include "record/column_types.h"
 #include "localisation/message_table.h"
 
 namespace kelvaro {
-
-inline constexpr std::string_view kRefusalSqlVariant =
-    "this version not support for sql_variant type";
-inline constexpr std::string_view kRefusalType240 = "this version not support for data type :240";
 
 // Messages the caller joins around the object id when the build fails.
 inline constexpr int kMessageGetTableId = 25;     // "get table ID"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "record/column_descriptor.h"
+#include "record/column_types.h"
 #include "common/bytes.h"
 #include "storage/page.h"
 
@@ -199,14 +200,15 @@ inline bool IsNullOrAbsent(ByteView page, const RecordLayout& layout, int64_t co
 
 namespace record_detail {
 
-// Type class of codes 0..255 (every code above 255 is "other").
+// Type class of codes 0..255, by the storage of the column types
+// (column_types.h); a code no type has, and every code above 255, is "other".
 struct TypeClassTable {
   TypeClass classes[256];
   constexpr TypeClassTable() : classes() {
     for (TypeClass& c : classes) c = TypeClass::kOther;
-    for (int code : {36, 40, 41, 42, 43, 48, 52, 56, 58, 59, 60, 61, 62, 104, 106, 108, 122, 127, 173, 175, 189, 239})
-      classes[code] = TypeClass::kFixed;
-    for (int code : {34, 35, 98, 99, 165, 167, 231, 240, 241}) classes[code] = TypeClass::kVariable;
+    for (const ColumnType& type : kColumnTypes) {
+      classes[type.code] = type.storage == TypeStorage::kFixed ? TypeClass::kFixed : TypeClass::kVariable;
+    }
   }
 };
 inline constexpr TypeClassTable kTypeClasses{};

@@ -37,20 +37,22 @@
 
 #include "common/sql_version.h"
 #include "record/column_descriptor.h"
+#include "record/column_types.h"
 
 namespace kelvaro {
 
-// Type codes used by the columns of the catalog tables.
+// Type codes used by the columns of the catalog tables (short names of the
+// codes of column_types.h for the schema lists).
 namespace schema_type {
-inline constexpr int32_t kTinyint = 48;
-inline constexpr int32_t kSmallint = 52;
-inline constexpr int32_t kInt = 56;
-inline constexpr int32_t kBigint = 127;
-inline constexpr int32_t kVarbinary = 165;
-inline constexpr int32_t kNvarchar = 231;
-inline constexpr int32_t kDatetime = 61;
-inline constexpr int32_t kBinary = 173;
-inline constexpr int32_t kChar = 175;
+inline constexpr int32_t kTinyint = kTypeTinyInt;
+inline constexpr int32_t kSmallint = kTypeSmallInt;
+inline constexpr int32_t kInt = kTypeInt;
+inline constexpr int32_t kBigint = kTypeBigInt;
+inline constexpr int32_t kVarbinary = kTypeVarBinary;
+inline constexpr int32_t kNvarchar = kTypeNVarChar;
+inline constexpr int32_t kDatetime = kTypeDateTime;
+inline constexpr int32_t kBinary = kTypeBinary;
+inline constexpr int32_t kChar = kTypeChar;
 }  // namespace schema_type
 
 // One row of a built-in schema. `xoffset` is the byte offset from the record

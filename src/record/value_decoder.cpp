@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "record/column_types.h"
 #include "record/decode_datetime.h"
 #include "record/value_forms.h"
 #include "common/codepage.h"
@@ -11,43 +12,6 @@
 namespace kelvaro {
 
 namespace {
-
-// Type codes (xtype).
-enum TypeCode : int32_t {
-  kImage = 34,
-  kText = 35,
-  kUniqueIdentifier = 36,
-  kDate = 40,
-  kTime = 41,
-  kDateTime2 = 42,
-  kDateTimeOffset = 43,
-  kTinyInt = 48,
-  kSmallInt = 52,
-  kInt = 56,
-  kSmallDateTime = 58,
-  kReal = 59,
-  kMoney = 60,
-  kDateTime = 61,
-  kFloat = 62,
-  kSqlVariant = 98,
-  kNText = 99,
-  kBit = 104,
-  kDecimal = 106,
-  kNumeric = 108,
-  kSmallMoney = 122,
-  kBigInt = 127,
-  kVarBinary = 165,
-  kVarChar = 167,
-  kBinary = 173,
-  kChar = 175,
-  kTimestamp = 189,
-  kNVarChar = 231,
-  kNChar = 239,
-  kUserDefined = 240,
-};
-
-// xusertype of the one user-defined type shown (hierarchyid).
-constexpr int32_t kHierarchyIdUserType = 128;
 
 // Two upper-case hexadecimal digits for each byte value.
 constexpr std::array<char, 512> MakeHexTable() {
@@ -263,23 +227,23 @@ bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView val
   const int32_t length = column.length;
   ByteView bytes;
   switch (column.xtype) {
-    case kTinyInt:
+    case kTypeTinyInt:
       if (value.size < 1) return false;
       PutInteger32(value.data[0], out);
       return true;
-    case kSmallInt:
+    case kTypeSmallInt:
       if (value.size < 2) return false;
       PutInteger32(LoadI16(value.data), out);
       return true;
-    case kInt:
+    case kTypeInt:
       if (value.size < 4) return false;
       PutInteger32(LoadI32(value.data), out);
       return true;
-    case kBigInt:
+    case kTypeBigInt:
       if (value.size < 8) return false;
       PutInteger(LoadI64(value.data), out);
       return true;
-    case kBit: {
+    case kTypeBit: {
       // Several bit columns share one byte; the position must name one of
       // its 8 bits.
       if (value.size < 1 || column.bitpos < 0 || column.bitpos > 7) return false;
@@ -288,84 +252,90 @@ bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView val
       out.Advance(p + 1);
       return true;
     }
-    case kReal: {
+    case kTypeReal: {
       if (value.size < 4) return false;
       // Widening is exact.
       out.Advance(WriteGeneralNumber(double(LoadF32(value.data)), out.Reserve(kGeneralNumberRoom)));
       return true;
     }
-    case kFloat: {
+    case kTypeFloat: {
       if (value.size < 8) return false;
       out.Advance(WriteGeneralNumber(LoadF64(value.data), out.Reserve(kGeneralNumberRoom)));
       return true;
     }
-    case kMoney:
+    case kTypeMoney:
       // The low half is stored first, so this is a plain little-endian
       // 64-bit count of ten-thousandths.
       if (value.size < 8) return false;
       out.Advance(WriteMoney(LoadI64(value.data), out.Reserve(kMoneyRoom)));
       return true;
-    case kSmallMoney:
+    case kTypeSmallMoney:
       if (value.size < 4) return false;
       out.Advance(WriteMoney(LoadI32(value.data), out.Reserve(kMoneyRoom)));
       return true;
-    case kDecimal:
-    case kNumeric:
+    case kTypeDecimal:
+    case kTypeNumeric:
       if (!FixedBytes(value, length, bytes)) return false;
       return PutDecimal(bytes, column.xscale, out);
-    case kSmallDateTime:
+    case kTypeSmallDateTime:
       return PutForm(out, kDateTimeTextRoom, WriteSmallDateTime, value);
-    case kDateTime:
+    case kTypeDateTime:
       return PutForm(out, kDateTimeTextRoom, WriteDateTime, value);
-    case kDate:
+    case kTypeDate:
       return PutForm(out, kDateTimeTextRoom, WriteDate, value);
-    case kTime:
+    case kTypeTime:
       return PutScaledForm(out, WriteTime, value, length, column.xscale);
-    case kDateTime2:
+    case kTypeDateTime2:
       return PutScaledForm(out, WriteDateTime2, value, length, column.xscale);
-    case kDateTimeOffset:
+    case kTypeDateTimeOffset:
       return PutScaledForm(out, WriteDateTimeOffset, value, length, column.xscale);
-    case kUniqueIdentifier:
-    case kBinary:
-    case kTimestamp:
+    case kTypeUniqueIdentifier:
+    case kTypeBinary:
+    case kTypeTimestamp:
       if (!FixedBytes(value, length, bytes)) return false;
       PutBinary(false, bytes, out);
       return true;
-    case kChar:
+    case kTypeChar:
       if (!FixedBytes(value, length, bytes)) return false;
       PutEightBitText(bytes, text, out);
       return true;
-    case kNChar:
+    case kTypeNChar:
       if (!FixedBytes(value, length, bytes)) return false;
       PutUtf16Text(bytes, text, out);
       return true;
-    case kVarBinary:
-    case kImage:
+    case kTypeVarBinary:
+    case kTypeImage:
       PutBinary(c != 0, VariableBytes(value, n), out);
       return true;
-    case kVarChar:
-    case kText:
+    case kTypeVarChar:
+    case kTypeText:
       if (c != 0) {
         PutBinary(true, VariableBytes(value, n), out);
       } else {
         PutEightBitText(VariableBytes(value, n), text, out);
       }
       return true;
-    case kNVarChar:
-    case kNText:
+    case kTypeNVarChar:
+    case kTypeNText:
       if (c != 0) {
         PutBinary(true, VariableBytes(value, n), out);
       } else {
         PutUtf16Text(VariableBytes(value, n), text, out);
       }
       return true;
-    case kSqlVariant:
+    case kTypeSqlVariant:
       PutBinary(false, VariableBytes(value, n), out);
       return true;
-    case kUserDefined:
-      if (column.xusertype == kHierarchyIdUserType) PutBinary(false, VariableBytes(value, n), out);
+    case kTypeClr:
+      // hierarchyid always lies in the row; the other CLR types are not
+      // decoded yet and, like xml, are written as their bytes (a value kept
+      // off the row as its pointer).
+      PutBinary(column.xusertype != kUserTypeHierarchyId && c != 0, VariableBytes(value, n), out);
       return true;
-    default:  // including xml (241): not decoded
+    case kTypeXml:
+      PutBinary(c != 0, VariableBytes(value, n), out);
+      return true;
+    default:  // a code no type has
       return true;
   }
 }

@@ -22,13 +22,18 @@
 // magnitude wider than 128 bits), yields "<NULL>", the text of an absent
 // value: no digits are ever made up from missing bytes. A variable-length
 // value with n larger than value.size is decoded from the bytes present.
-// Type codes the decoder does not know yield the empty text.
+// The types of the table of column types (column_types.h) that are not
+// decoded yet (xml, the CLR types but hierarchyid: ValueText kUndecoded)
+// yield "0x" and their stored bytes, like a varbinary; type codes no type
+// has yield the empty text (the record layout never hands such a column
+// over).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "record/column_descriptor.h"
+#include "record/column_types.h"
 #include "record/value_forms.h"
 #include "common/bytes.h"
 
@@ -69,16 +74,16 @@ inline char* WriteColumnValue(const ColumnDescriptor& column, int32_t n, int32_t
   // The integer types, the most common of all, without a call.
   if (value.data != nullptr) {
     switch (column.xtype) {
-      case 56:  // int
+      case kTypeInt:
         if (value.size >= 4) return WriteSignedDigits32(LoadI32(value.data), p);
         break;
-      case 52:  // smallint
+      case kTypeSmallInt:
         if (value.size >= 2) return WriteSignedDigits32(LoadI16(value.data), p);
         break;
-      case 48:  // tinyint
+      case kTypeTinyInt:
         if (value.size >= 1) return WriteUnsignedDigits32(value.data[0], p);
         break;
-      case 127:  // bigint
+      case kTypeBigInt:
         if (value.size >= 8) return WriteSignedDigits(LoadI64(value.data), p);
         break;
       default:

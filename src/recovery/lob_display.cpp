@@ -27,11 +27,13 @@ void AppendHex(const uint8_t* bytes, size_t n, std::string& out) {
 }  // namespace
 
 LobDisplayForm LobDisplayFormOf(int32_t columnType) {
-  switch (columnType) {
-    case kLobText:
-    case kLobVarChar: return LobDisplayForm::kSingleByte;
-    case kLobNText:
-    case kLobNVarChar: return LobDisplayForm::kTwoByte;
+  // The large text types as text; every other type (char and nchar are
+  // never large values) in hexadecimal.
+  const ColumnType* type = FindColumnType(columnType);
+  if (type == nullptr || LargeValueOfCode(columnType) == LargeValue::kNone) return LobDisplayForm::kHex;
+  switch (type->text) {
+    case ValueText::kText: return LobDisplayForm::kSingleByte;
+    case ValueText::kUtf16: return LobDisplayForm::kTwoByte;
     default: return LobDisplayForm::kHex;
   }
 }

@@ -13,8 +13,9 @@
 // has been added and i is kLobDisplayCap or more, "...(remaining bytes" +
 // (size - i) + ")" follows and nothing more: 10001 units are shown and the
 // note names the size in bytes minus 10000.
-// Which form a column type takes: image and varbinary hexadecimal, text and
-// varchar single-byte, ntext and nvarchar two-byte.
+// Which form a column type takes: text and varchar single-byte, ntext and
+// nvarchar two-byte, image, varbinary and every other type (xml, the CLR
+// types) hexadecimal.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,8 @@ inline constexpr size_t kLobDisplayCap = 10000;
 
 enum class LobDisplayForm : uint8_t { kHex, kSingleByte, kTwoByte };
 
-// The form of a column type (hexadecimal for any type not named above).
+// The form of a column type: text and varchar single-byte, ntext and
+// nvarchar two-byte text, every other type hexadecimal.
 LobDisplayForm LobDisplayFormOf(int32_t columnType);
 
 // The text of `bytes` in `form`, in the system code page; capped when `cap`.

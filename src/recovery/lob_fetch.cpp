@@ -239,13 +239,9 @@ void LobWalk::FetchRowOverflow(const LobPointer& pointer) {
 
 }  // namespace
 
-bool IsTextPointerType(int32_t columnType) {
-  return columnType == kLobImage || columnType == kLobText || columnType == kLobNText;
-}
+bool IsTextPointerType(int32_t columnType) { return LargeValueOfCode(columnType) == LargeValue::kTextPointer; }
 
-bool IsMaxType(int32_t columnType) {
-  return columnType == kLobVarBinary || columnType == kLobVarChar || columnType == kLobNVarChar;
-}
+bool IsMaxType(int32_t columnType) { return LargeValueOfCode(columnType) == LargeValue::kMaxRoot; }
 
 LobFetchResult FetchLobValue(std::string_view pointerText, int32_t columnType, LobFetchContext& context) {
   context.shared.LobBuffer.clear();

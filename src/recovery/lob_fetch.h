@@ -5,7 +5,8 @@
 // choose the walk: a text pointer (text 35, ntext 99, image 34) names a root
 // record whose kind says how to go on (a small root holds the bytes itself;
 // a large root of level 0 or 1 lists 12-byte links); an in-row root
-// (varchar 167, nvarchar 231, varbinary 165) carries its links itself; a
+// (varchar 167, nvarchar 231, varbinary 165, xml 241, a CLR type 240)
+// carries its links itself; a
 // row-overflow pointer names one data record (on a page of type 3). Links
 // are walked depth first, in link order (WalkTextLink, WalkMaxLink): a data
 // record adds its bytes, an internal node its 16-byte links.
@@ -35,6 +36,7 @@
 
 #include "common/damage_report.h"
 #include "common/shared_values.h"
+#include "record/column_types.h"
 #include "recovery/lob_deleted_search.h"
 #include "recovery/lob_pointer.h"
 #include "storage/file_set.h"
@@ -44,13 +46,13 @@ namespace kelvaro {
 
 class TraceLog;
 
-// Column types of large values (xtype).
-inline constexpr int32_t kLobImage = 34;
-inline constexpr int32_t kLobText = 35;
-inline constexpr int32_t kLobNText = 99;
-inline constexpr int32_t kLobVarBinary = 165;
-inline constexpr int32_t kLobVarChar = 167;
-inline constexpr int32_t kLobNVarChar = 231;
+// Column types of large values (xtype; the codes of record/column_types.h).
+inline constexpr int32_t kLobImage = kTypeImage;
+inline constexpr int32_t kLobText = kTypeText;
+inline constexpr int32_t kLobNText = kTypeNText;
+inline constexpr int32_t kLobVarBinary = kTypeVarBinary;
+inline constexpr int32_t kLobVarChar = kTypeVarChar;
+inline constexpr int32_t kLobNVarChar = kTypeNVarChar;
 
 // Links nested deeper than this under the pointer are not followed.
 inline constexpr int kLobMaxDepth = 16;
@@ -106,7 +108,8 @@ LobFetchResult FetchLobValue(std::string_view pointerText, int32_t columnType, L
 std::string LobFailureText(const LobFetchResult& result);
 
 // True for the types whose text pointers / max-type pointers the fetch
-// follows.
+// follows (LargeValueOfCode: text, ntext, image; varbinary, varchar,
+// nvarchar, xml and the CLR types kept off the row).
 bool IsTextPointerType(int32_t columnType);
 bool IsMaxType(int32_t columnType);
 

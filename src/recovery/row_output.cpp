@@ -12,6 +12,7 @@
 
 #include "common/codepage.h"
 #include "common/utf16_to_utf8.h"
+#include "record/column_types.h"
 #include "record/decode_datetime.h"
 #include "record/value_decoder.h"
 #include "record/value_forms.h"
@@ -214,19 +215,12 @@ void RowTextSink::WriteHeader(const ColumnDescriptors& columns) {
   output_.Commit();
 }
 
-// Type codes whose decoded texts never hold a comma, quote, backslash, TAB,
-// CR or LF: integers, bit, floating, money, decimal, the date and time types
-// and every type shown in hexadecimal (binary, varbinary, image, timestamp,
-// uniqueidentifier, sql_variant, hierarchyid, and large-value pointers).
-bool IsPlainTextType(int32_t xtype) {
-  switch (xtype) {
-    case 34: case 36: case 40: case 41: case 42: case 43: case 48: case 52: case 56: case 58: case 59:
-    case 60: case 61: case 62: case 98: case 104: case 106: case 108: case 122: case 127: case 165:
-    case 173: case 189: case 240:
-      return true;
-    default:
-      return false;
-  }
+// Columns whose decoded texts never hold a comma, quote, backslash, TAB, CR
+// or LF: every type but the text types (numbers, dates and times, and every
+// type written in hexadecimal, large-value pointers included).
+bool IsPlainTextColumn(const ColumnDescriptor& column) {
+  const ColumnType* type = ColumnTypeOf(column);
+  return type != nullptr && !IsCharacterText(type->text);
 }
 
 // Fixed-length types of at most 8 bytes whose texts take long to make
@@ -236,7 +230,8 @@ bool IsPlainTextType(int32_t xtype) {
 bool CachesTexts(const ColumnDescriptor& column) {
   if (column.length < 1 || column.length > 8) return false;
   switch (column.xtype) {
-    case 40: case 41: case 42: case 43: case 59: case 62: case 106: case 108:
+    case kTypeDate: case kTypeTime: case kTypeDateTime2: case kTypeDateTimeOffset:
+    case kTypeReal: case kTypeFloat: case kTypeDecimal: case kTypeNumeric:
       return true;
     default:
       return false;
@@ -266,7 +261,7 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
   for (size_t c = 0; c < columns.size(); ++c) {
     const ColumnDescriptor& column = columns[c];
     plans[c] = PlanColumn(column);
-    plain_[c] = IsPlainTextType(column.xtype) ? 1 : 0;
+    plain_[c] = IsPlainTextColumn(column) ? 1 : 0;
     CellPlan& cell = cells_[c];
     cell.plain = plain_[c];
     cell.length = column.length;
@@ -277,22 +272,24 @@ void RowTextSink::SettlePlainColumns(const ColumnDescriptors& columns) {
       fixedRoom_ += ColumnValueRoom(cell.size) + 2;
     }
     switch (column.xtype) {
-      case 56: case 52: case 48: case 127: {
+      case kTypeInt: case kTypeSmallInt: case kTypeTinyInt: case kTypeBigInt: {
         // The bytes of a fixed plan's cell are always the column's length;
         // a column too short for its type goes through the decoder.
-        const int32_t need = column.xtype == 56 ? 4 : column.xtype == 52 ? 2 : column.xtype == 48 ? 1 : 8;
-        const bool whole = cell.fixed && column.length >= need;
-        cell.op = !whole ? kOpAny : column.xtype == 56 ? kOpInt32 : column.xtype == 52 ? kOpInt16
-                                  : column.xtype == 48 ? kOpInt8 : kOpInt64;
+        const bool whole = cell.fixed && column.length >= FindColumnType(column.xtype)->fixedBytes;
+        cell.op = !whole                           ? kOpAny
+                  : column.xtype == kTypeInt      ? kOpInt32
+                  : column.xtype == kTypeSmallInt ? kOpInt16
+                  : column.xtype == kTypeTinyInt  ? kOpInt8
+                                                  : kOpInt64;
         break;
       }
-      case 231: case 99:
+      case kTypeNVarChar: case kTypeNText:
         cell.op = kOpUtf16Stored;
         break;
-      case 239:
+      case kTypeNChar:
         cell.op = kOpUtf16Fixed;
         break;
-      case 60: case 122: case 61: case 58:
+      case kTypeMoney: case kTypeSmallMoney: case kTypeDateTime: case kTypeSmallDateTime:
         cell.op = kOpForm;
         break;
       default:
@@ -379,22 +376,22 @@ char* RowTextSink::RewriteField(char* begin, char* end) {
   const ByteView value = cell.bytes;
   if (value.data != nullptr) {
     switch (column.xtype) {
-      case 61:  // datetime
+      case kTypeDateTime:
         if (char* end = WriteDateTime(value, p)) return end;
         break;
-      case 58:  // smalldatetime
+      case kTypeSmallDateTime:
         if (char* end = WriteSmallDateTime(value, p)) return end;
         break;
-      case 60:  // money
+      case kTypeMoney:
         if (value.size >= 8) return WriteMoney(LoadI64(value.data), p);
         break;
-      case 122:  // smallmoney
+      case kTypeSmallMoney:
         if (value.size >= 4) return WriteMoney(LoadI32(value.data), p);
         break;
-      case 59:  // real
+      case kTypeReal:
         if (value.size >= 4) return WriteGeneralNumber(double(LoadF32(value.data)), p);
         break;
-      case 62:  // float
+      case kTypeFloat:
         if (value.size >= 8) return WriteGeneralNumber(LoadF64(value.data), p);
         break;
       default:

@@ -203,6 +203,56 @@ TEST_F(ScannedWindowTest, ColumnLeftOutByADamagedCatalogIsNamed) {
   std::filesystem::remove_all(dir);
 }
 
+// A column of a type the program cannot decode yet (here the Fax column row
+// made xml) shows its bytes in hexadecimal, and the window names it beside
+// the row count.
+TEST_F(ScannedWindowTest, ColumnOfATypeNotDecodedIsNamed) {
+  KELVARO_REQUIRE_FIXTURE(source, "northwind-2008-a/northwnd.mdf");
+  std::vector<char> bytes = testing::ReadAll(source);
+  const auto i32 = [&](size_t at) {
+    return int32_t(uint32_t(testing::U16At(bytes, at)) | (uint32_t(testing::U16At(bytes, at + 2)) << 16));
+  };
+  constexpr int32_t kCustomers = 53575229;
+  constexpr int32_t kFax = 11;
+  bool changed = false;
+  // The column rows (object 41): object id at 4, column id at 10, xtype at
+  // 14, user type at 15 of a record.
+  for (size_t page = 0; !changed && (page + 1) * 8192 <= bytes.size(); ++page) {
+    const size_t p = page * 8192;
+    if (bytes[p + 1] != 1 || i32(p + 24) != 41) continue;
+    for (int slot = 0; slot < testing::U16At(bytes, p + 22); ++slot) {
+      const size_t r = p + testing::U16At(bytes, p + 8190 - 2 * size_t(slot));
+      if (r < p + 96 || r + 64 > p + 8192 || i32(r + 4) != kCustomers || i32(r + 10) != kFax) continue;
+      bytes[r + 14] = char(241);
+      bytes[r + 15] = char(241);
+      changed = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(changed);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvaro-window-xml-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string copy = (dir / "northwnd.mdf").string();
+  testing::WriteAll(copy, bytes);
+  OpenAndScan(copy);
+  Select("Customers");
+  EXPECT_EQ(DataRows(*form->StringGrid1), 91);
+  EXPECT_TRUE(form->DamageLabel->text().contains(
+      QStringLiteral("column Fax of Customers has type xml, which this program cannot decode yet: written as its "
+                     "bytes in hexadecimal")))
+      << form->DamageLabel->text().toStdString();
+  int hex = 0;
+  for (int row = 1; row <= 91; ++row) {
+    const std::string cell(form->StringGrid1->CellText(kFax, row));
+    EXPECT_TRUE(cell == "<NULL>" || cell.rfind("0x", 0) == 0) << cell;
+    if (cell != "<NULL>") ++hex;
+  }
+  EXPECT_GT(hex, 20);
+  form.reset();
+  std::filesystem::remove_all(dir);
+}
+
 // What the catalog scan worked around on a damaged copy is said beside the
 // row count after "2 tables", as kelvaro-cli says it on stderr: an
 // object-list page whose header names another object, taken back through
