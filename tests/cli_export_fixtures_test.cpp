@@ -192,6 +192,8 @@ const FixtureCase kFixtures[] = {
     {"pubs-2005-a/pubs.mdf", 100},
     {"catalog-2000/catalog_Data.MDF", 50},
     {"catalog-2008/catalog_Data.MDF", 50},
+    {"northwind-2016/NORTHWND.MDF", 3000},
+    {"cinema-2022/TieuLuanSQL.mdf", 200},
 };
 
 TEST_F(CliExportTest, EveryTableIntoSqliteHoldsWhatRowsPrints) {
@@ -250,6 +252,66 @@ TEST_F(CliExportTest, PubsLogosArriveByteEqualAndNullNotesNull) {
     EXPECT_EQ(query.value(1).toString(), "null");
   }
   QSqlDatabase::removeDatabase("pubs");
+}
+
+// A zero-length varbinary or image value is an empty BLOB in SQLite, not
+// NULL: aspnet_Profile.PropertyValuesBinary of the first copy holds 5 of
+// them (26 over the five copies).
+TEST_F(CliExportTest, EmptyBinaryValuesArriveEmptyNotNull) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(aspnet, "aspnetdb-2008-series/ASPNETDB.v1-2010-01-05-42bc66a.MDF");
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "the sqlite3 shell is not installed";
+  const std::string file = Path("profile.db");
+  ASSERT_EQ(RunCli("export --table aspnet_Profile --sqlite " + Quote(file) + " " + Quote(aspnet)).status, 0);
+  const std::string query = Path("query.txt");
+  ASSERT_EQ(std::system(("sqlite3 " + Quote(file) +
+                         " \"select count(*) from aspnet_Profile where PropertyValuesBinary is null;"
+                         " select count(*) from aspnet_Profile where typeof(PropertyValuesBinary) = 'blob'"
+                         " and length(PropertyValuesBinary) = 0\" > " + Quote(query))
+                            .c_str()),
+            0);
+  std::ifstream in(query);
+  const std::string counts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(counts, "0\n5\n");
+}
+
+// Names that are hostile to SQL: each target quotes them in its own way, and
+// the table arrives whole (a copy of Northwind whose Shippers is renamed).
+TEST_F(CliExportTest, HostileTableNameArrivesInEveryTarget) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "the sqlite3 shell is not installed";
+  std::ifstream source(northwind, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+  // "Shippers" becomes S]"p'[rs (as many UTF-16 units) wherever it is stored.
+  const std::u16string from = u"Shippers";
+  const std::u16string to = u"S]\"p'[rs";
+  const std::string a(reinterpret_cast<const char*>(from.data()), from.size() * 2);
+  const std::string b(reinterpret_cast<const char*>(to.data()), to.size() * 2);
+  int renamed = 0;
+  for (size_t at = bytes.find(a); at != std::string::npos; at = bytes.find(a, at + 1)) {
+    bytes.replace(at, b.size(), b);
+    ++renamed;
+  }
+  ASSERT_GT(renamed, 0);
+  const std::string copy = Path("hostile.mdf");
+  std::ofstream(copy, std::ios::binary) << bytes;
+  const std::string name = "S]\"p'[rs";
+  const std::string file = Path("hostile.db");
+  const testing::CliRun run = RunCli("export --table " + Quote(name) + " --sqlite " + Quote(file) + " " + Quote(copy));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string count = Path("count.txt");
+  ASSERT_EQ(std::system(("sqlite3 " + Quote(file) + " " + Quote("select count(*) from \"S]\"\"p'[rs\"") + " > " +
+                         Quote(count))
+                            .c_str()),
+            0);
+  std::ifstream in(count);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "3\n");
+  const std::string script = Path("hostile.sql");
+  ASSERT_EQ(RunCli("export --table " + Quote(name) + " --script " + Quote(script) + " " + Quote(copy)).status, 0);
+  std::ifstream statements(script, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(statements)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("insert into [S]]\"p'[rs]("), std::string::npos) << text.substr(0, 300);
 }
 
 TEST_F(CliExportTest, TableOfMoreThanOneGridPageArrivesWhole) {
@@ -313,7 +375,7 @@ TEST_F(CliExportTest, ScriptFileStatementsAndTheirPortablePartThroughSqlite3) {
                       "values (10248,11,14,12,0);\r\n"),
             std::string::npos);
   EXPECT_NE(text.find(",N'Chef Anton''s Cajun Seasoning',"), std::string::npos);
-  EXPECT_NE(text.find(",'1996-07-04 00:00:00.000',"), std::string::npos);
+  EXPECT_NE(text.find(",'1996-07-04T00:00:00.000',"), std::string::npos);
 
   // pubs authors holds only portable SQL (varchar, char, bit): run it through
   // the sqlite3 shell into the table the SQLite export creates, and compare.

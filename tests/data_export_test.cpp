@@ -56,9 +56,18 @@ TEST(InsertStatementTest, ValueOfEveryTypeInEachTarget) {
       {60, 0, "12.3400", "12.3400", "12.3400", {}, BoundValue::String("12.3400")},
       {106, 0, "-0.50", "-0.50", "-0.50", {}, BoundValue::String("-0.50")},
       {104, 0, "1", "1", "1", {}, BoundValue::String("1")},
-      {61, 0, "1996-07-04 00:00:00.000", "'1996-07-04 00:00:00.000'", "'1996-07-04 00:00:00.000'", {},
+      // datetime and smalldatetime in ISO 8601 with a "T": read alike under
+      // every date format setting; date, datetime2 and datetimeoffset are
+      // so already in their own forms. SQLite keeps the text as shown.
+      {61, 0, "1996-07-04 00:00:00.000", "'1996-07-04T00:00:00.000'", "'1996-07-04T00:00:00.000'", {},
        BoundValue::String("1996-07-04 00:00:00.000")},
+      {58, 0, "1996-07-04 13:05:00", "'1996-07-04T13:05:00'", "'1996-07-04T13:05:00'", {},
+       BoundValue::String("1996-07-04 13:05:00")},
       {40, 0, "2001-02-03", "'2001-02-03'", "'2001-02-03'", {}, BoundValue::String("2001-02-03")},
+      {42, 0, "2001-02-03 10:20:30.1234567", "'2001-02-03 10:20:30.1234567'", "'2001-02-03 10:20:30.1234567'", {},
+       BoundValue::String("2001-02-03 10:20:30.1234567")},
+      {43, 0, "2001-02-03 10:20:30.0 +08:00", "'2001-02-03 10:20:30.0 +08:00'", "'2001-02-03 10:20:30.0 +08:00'", {},
+       BoundValue::String("2001-02-03 10:20:30.0 +08:00")},
       {36, 0, "0x01AB", "0x01AB", "0x01AB", {}, BoundValue::Binary(bytes)},
       {173, 0, "0x01AB", "0x01AB", "0x01AB", {}, BoundValue::Binary(bytes)},
       {189, 0, "0x01AB", "0x01AB", "0x01AB", {}, BoundValue::Binary(bytes)},
@@ -102,7 +111,7 @@ TEST(InsertStatementTest, ValueOfEveryTypeInEachTarget) {
       EXPECT_TRUE(values.empty());
     }
     EXPECT_EQ(Statement(columns, row, ExportTargetKind::kSqlite, &values),
-              " insert into [T]([a],[v]) values (?,?)");
+              " insert into \"T\"(\"a\",\"v\") values (?,?)");
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0], BoundValue::String("7"));
     EXPECT_EQ(values[1], c.sqlite);
@@ -123,7 +132,19 @@ TEST(InsertStatementTest, NamesBracketedAndColumnsWithoutFormLeftOut) {
   EXPECT_EQ(InsertHead("sysobjvalues", columns, exported, ExportTargetKind::kScriptFile),
             "insert into [sysobjvalues]([Order]]ID],[Unit Price]) values (");
   EXPECT_EQ(IdentityInsertStatement("a]b", true), "set identity_insert [a]]b] on");
-  EXPECT_EQ(SqliteTableStatement("T", columns, exported), "create table [T]( [Order]]ID] INTEGER null,[Unit Price] TEXT null)");
+  // SQLite quotes names with "..." (it refuses [..] around a "]").
+  EXPECT_EQ(SqliteTableStatement("T", columns, exported),
+            "create table \"T\"( \"Order]ID\" INTEGER null,\"Unit Price\" TEXT null)");
+  const ColumnDescriptors hostile{Column("a\"b", 56), Column("[c]", 56), Column("it's", 56), Column("1st", 56),
+                                  Column("naïve name", 56), Column("select", 56)};
+  const std::vector<size_t> all = ExportedColumns(hostile, ExportTargetKind::kSqlite);
+  EXPECT_EQ(SqliteTableStatement("t\"]x", hostile, all),
+            "create table \"t\"\"]x\"( \"a\"\"b\" INTEGER null,\"[c]\" INTEGER null,\"it's\" INTEGER null,"
+            "\"1st\" INTEGER null,\"naïve name\" INTEGER null,\"select\" INTEGER null)");
+  EXPECT_EQ(InsertHead("t\"]x", hostile, all, ExportTargetKind::kSqlite),
+            " insert into \"t\"\"]x\"(\"a\"\"b\",\"[c]\",\"it's\",\"1st\",\"naïve name\",\"select\") values (");
+  EXPECT_EQ(InsertHead("t\"]x", hostile, all, ExportTargetKind::kSqlServer),
+            " insert into [t\"]]x]([a\"b],[[c]]],[it's],[1st],[naïve name],[select]) values (");
   // the placeholders of a rejected row's trace line are named by column index
   const ColumnDescriptors named{Column("a", 56), Column("b", 167), Column("c", 175)};
   Statement(named, {"1", "x", "<NULL>"}, ExportTargetKind::kSqlServer, &values, &trace);
@@ -189,7 +210,7 @@ TEST(DataExportTest, RejectedRowsAreCountedTracedAndTheRunGoesOn) {
   EXPECT_EQ(totals.rowsWritten, 2);
   EXPECT_EQ(totals.rowsRejected, 1);
   EXPECT_EQ(totals.firstError, "duplicate key");
-  EXPECT_NE(run.records.TraceText().find("insert row error  insert into [T]([id],[d]) values (2,'2000-01-01 00:00:00.000')"),
+  EXPECT_NE(run.records.TraceText().find("insert row error  insert into [T]([id],[d]) values (2,'2000-01-01T00:00:00.000')"),
             std::string::npos);
 }
 
@@ -203,9 +224,9 @@ TEST(DataExportTest, SqliteRunTranslatesTheTableAndBatchesTheRows) {
   exporter.ExportRow({"2", "<NULL>", "<NULL>"}, 2);
   exporter.Finish();
   EXPECT_EQ(target.Statements(),
-            (std::vector<std::string>{"create table [T]( [id] INTEGER null,[price] TEXT null,[pic] BLOB null)",
-                                      "BEGIN", " insert into [T]([id],[price],[pic]) values (?,?,?)", "COMMIT",
-                                      "BEGIN", " insert into [T]([id],[price],[pic]) values (?,?,?)", "COMMIT"}));
+            (std::vector<std::string>{"create table \"T\"( \"id\" INTEGER null,\"price\" TEXT null,\"pic\" BLOB null)",
+                                      "BEGIN", " insert into \"T\"(\"id\",\"price\",\"pic\") values (?,?,?)", "COMMIT",
+                                      "BEGIN", " insert into \"T\"(\"id\",\"price\",\"pic\") values (?,?,?)", "COMMIT"}));
   EXPECT_EQ(target.calls[2].values[2], BoundValue::Binary({0x00, 0xFF}));
   EXPECT_EQ(target.calls[5].values[1], BoundValue::Null());
 }

@@ -107,11 +107,38 @@ std::vector<size_t> ExportedColumns(const ColumnDescriptors& columns, ExportTarg
   return exported;
 }
 
-std::string ColumnList(const ColumnDescriptors& columns, const std::vector<size_t>& exported) {
+namespace {
+
+// An identifier as the target reads it: SQLite takes "..." with " doubled
+// (it refuses [..] around a name holding ]); SQL Server [..] with ] doubled.
+std::string TargetName(std::string_view name, ExportTargetKind kind) {
+  if (kind != ExportTargetKind::kSqlite) return BracketName(name);
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+// A datetime or smalldatetime text ("1996-07-04 00:00:00.000") in the ISO
+// 8601 form SQL Server reads the same under every date format and language
+// setting ("1996-07-04T00:00:00.000"); with a space it reads the date part
+// by the session's date order.
+std::string IsoDateTimeText(std::string_view cell) {
+  std::string text(cell);
+  if (text.size() > 10 && text[10] == ' ' && text[4] == '-' && text[7] == '-') text[10] = 'T';
+  return text;
+}
+
+}  // namespace
+
+std::string ColumnList(const ColumnDescriptors& columns, const std::vector<size_t>& exported, ExportTargetKind kind) {
   std::string list;
   for (size_t i = 0; i < exported.size(); ++i) {
     if (i > 0) list += ',';
-    list += BracketName(columns[exported[i]].name);
+    list += TargetName(columns[exported[i]].name, kind);
   }
   return list;
 }
@@ -125,9 +152,9 @@ std::string ExportTableName(std::string_view tableName, ExportTargetKind kind) {
 std::string InsertHead(std::string_view tableName, const ColumnDescriptors& columns,
                        const std::vector<size_t>& exported, ExportTargetKind kind) {
   std::string head = kind == ExportTargetKind::kScriptFile ? "insert into " : " insert into ";
-  head += BracketName(ExportTableName(tableName, kind));
+  head += TargetName(ExportTableName(tableName, kind), kind);
   head += '(';
-  head += ColumnList(columns, exported);
+  head += ColumnList(columns, exported, kind);
   head += ") values (";
   return head;
 }
@@ -138,11 +165,11 @@ std::string IdentityInsertStatement(std::string_view tableName, bool on) {
 
 std::string SqliteTableStatement(std::string_view tableName, const ColumnDescriptors& columns,
                                  const std::vector<size_t>& exported) {
-  std::string statement = "create table " + BracketName(tableName) + "( ";
+  std::string statement = "create table " + TargetName(tableName, ExportTargetKind::kSqlite) + "( ";
   for (size_t i = 0; i < exported.size(); ++i) {
     const ColumnDescriptor& column = columns[exported[i]];
     if (i > 0) statement += ',';
-    statement += BracketName(column.name);
+    statement += TargetName(column.name, ExportTargetKind::kSqlite);
     statement += ' ';
     statement += SqliteColumnType(column);
     statement += " null";
@@ -192,7 +219,10 @@ void BuildInsertStatement(std::string_view head, const ColumnDescriptors& column
       case ValueForm::kOmit:
         break;
       case ValueForm::kVerbatim: literal.assign(cell); break;
-      case ValueForm::kQuoted: literal = QuoteLiteral(cell); break;
+      case ValueForm::kQuoted:
+        literal = column.xtype == kTypeDateTime || column.xtype == kTypeSmallDateTime ? QuoteLiteral(IsoDateTimeText(cell))
+                                                                                       : QuoteLiteral(cell);
+        break;
       case ValueForm::kNQuoted: literal = QuoteLiteral(cell, true); break;
       case ValueForm::kParamString: out.values.push_back(BoundValue::String(std::string(cell))); break;
       case ValueForm::kParamText: out.values.push_back(BoundValue::Text(std::string(cell))); break;

@@ -68,15 +68,20 @@ std::optional<std::vector<uint8_t>> DecodeHexCell(std::string_view cell);
 // The columns that are exported, in descriptor order (indexes into columns).
 std::vector<size_t> ExportedColumns(const ColumnDescriptors& columns, ExportTargetKind kind);
 
-// ColumnList: "[a],[b]" of the exported columns.
-std::string ColumnList(const ColumnDescriptors& columns, const std::vector<size_t>& exported);
+// ColumnList: "[a],[b]" of the exported columns; for a SQLite target
+// "\"a\",\"b\"" (each target quotes names in its own way).
+std::string ColumnList(const ColumnDescriptors& columns, const std::vector<size_t>& exported,
+                       ExportTargetKind kind = ExportTargetKind::kSqlServer);
 
 // The table name the statements use: trimmed of codes 0..32; "sysobjvalues"
 // becomes "sysobjvalueskpw" in the database targets.
 std::string ExportTableName(std::string_view tableName, ExportTargetKind kind);
 
 // "insert into [T](ColumnList) values (" (script file) or
-// " insert into [T](ColumnList) values (" (databases).
+// " insert into [T](ColumnList) values (" (databases; "T" quoted as SQLite
+// quotes names for a SQLite target). datetime and smalldatetime literals are
+// written in ISO 8601 with a "T" ('1996-07-04T00:00:00.000'), which every
+// date format setting of a server reads the same way.
 std::string InsertHead(std::string_view tableName, const ColumnDescriptors& columns,
                        const std::vector<size_t>& exported, ExportTargetKind kind);
 
@@ -84,7 +89,7 @@ std::string InsertHead(std::string_view tableName, const ColumnDescriptors& colu
 std::string IdentityInsertStatement(std::string_view tableName, bool on);
 
 // The SQLite CREATE TABLE of the exported columns:
-// "create table [T]( [a] INTEGER null,[b] TEXT null)".
+// "create table \"T\"( \"a\" INTEGER null,\"b\" TEXT null)".
 std::string SqliteTableStatement(std::string_view tableName, const ColumnDescriptors& columns,
                                  const std::vector<size_t>& exported);
 // The SQLite type of a column: INTEGER, REAL, TEXT or BLOB.

@@ -23,6 +23,9 @@ QVariant ToVariant(const BoundValue& value) {
     case BoundValue::Kind::kString:
     case BoundValue::Kind::kText: return QVariant(ToQString(value.text));
     case BoundValue::Kind::kBinary:
+      // A zero-length value is an empty byte array, not a null one (which
+      // the drivers bind as NULL): "" gives it a place to point at.
+      if (value.bytes.empty()) return QVariant(QByteArray(""));
       return QVariant(QByteArray(reinterpret_cast<const char*>(value.bytes.data()), qsizetype(value.bytes.size())));
   }
   return {};
