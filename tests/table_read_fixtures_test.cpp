@@ -264,6 +264,19 @@ Amend SetValue(std::string key, std::string column, std::string value) {
   };
 }
 
+// Orders whose owner moved every date `years` on.
+Amend OrdersMovedBy(int years) {
+  return [years](std::vector<ExpectedRow>& rows, const ColumnDescriptors& columns) {
+    for (const char* name : {"OrderDate", "RequiredDate", "ShippedDate"}) {
+      const size_t c = ColumnIndex(columns, name);
+      for (ExpectedRow& row : rows) {
+        if (!row[c] || *row[c] == "<NULL>") continue;
+        row[c] = std::to_string(std::stoi(row[c]->substr(0, 4)) + years) + row[c]->substr(4);
+      }
+    }
+  };
+}
+
 // Every row of `table` equals a script row and the other way round.
 void ExpectTableMatchesScript(ScannedFile& file, const std::vector<ScriptRow>& script, const std::string& table,
                               const std::vector<Amend>& amends = {}, const std::string& identity = "") {
@@ -370,15 +383,7 @@ TEST(TableReadFixturesTest, NorthwindRowsEqualTheInstallScript) {
                                         SetValue("7", "Address", "Edgeham Hollow\r\nWinchester Way")};
   // The owner of northwind-2008r2 moved every order 16 years on: its
   // OrderDate, RequiredDate and ShippedDate run from 2012 to 2014.
-  const Amend ordersMoved = [](std::vector<ExpectedRow>& rows, const ColumnDescriptors& columns) {
-    for (const char* name : {"OrderDate", "RequiredDate", "ShippedDate"}) {
-      const size_t c = ColumnIndex(columns, name);
-      for (ExpectedRow& row : rows) {
-        if (!row[c] || *row[c] == "<NULL>") continue;
-        row[c] = std::to_string(std::stoi(row[c]->substr(0, 4)) + 16) + row[c]->substr(4);
-      }
-    }
-  };
+  const Amend ordersMoved = OrdersMovedBy(16);
   for (const char* path : {"northwind-2005/NORTHWND.MDF", "northwind-2008-a/northwnd.mdf",
                            "northwind-2008-b/NORTHWND.MDF", "northwind-2008r2/NORTHWND.MDF"}) {
     SCOPED_TRACE(path);
@@ -505,15 +510,7 @@ TEST(TableReadFixturesTest, NewerNorthwindRowsEqualTheInstallScript) {
                                         SetValue("6", "Address", "Coventry House\r\nMiner Rd."),
                                         SetValue("7", "Address", "Edgeham Hollow\r\nWinchester Way")};
   // northwind-2012: its owner moved every order 14 years on.
-  const Amend ordersMoved = [](std::vector<ExpectedRow>& rows, const ColumnDescriptors& columns) {
-    for (const char* name : {"OrderDate", "RequiredDate", "ShippedDate"}) {
-      const size_t c = ColumnIndex(columns, name);
-      for (ExpectedRow& row : rows) {
-        if (!row[c] || *row[c] == "<NULL>") continue;
-        row[c] = std::to_string(std::stoi(row[c]->substr(0, 4)) + 14) + row[c]->substr(4);
-      }
-    }
-  };
+  const Amend ordersMoved = OrdersMovedBy(14);
   // northwind-2012: the Employees rows its owner edited (dates, notes, the
   // photos replaced by JPEG images) are checked by their other columns.
   const Amend employeesEdited = [](std::vector<ExpectedRow>& rows, const ColumnDescriptors& columns) {

@@ -1,5 +1,6 @@
 #include "record/system_tables.h"
 
+#include <array>
 #include <cstddef>
 
 namespace kelvaro {
@@ -183,30 +184,28 @@ constexpr SystemTable kTables2005[] = {
     {7, {}, Rows::kAllocUnitRows2005, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2005},
 };
 
-constexpr SystemTable kTables2008[] = {
-    {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
-    {3, kRowsetColumns2008, Rows::kRsColRows, kByUnit, 0, After::kNothing},
-    {5, kRowsets2008, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
-    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, kSchemaObjects},
-    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2008},
-};
+// 2008 and later: the same tables in the same arrays; only their layouts
+// differ from version to version.
+constexpr std::array<SystemTable, 5> TablesFrom2008On(std::span<const SchemaColumn> rowsetColumns,
+                                                      std::span<const SchemaColumn> rowsets,
+                                                      std::span<const SchemaColumn> schemaObjects,
+                                                      std::span<const SchemaColumn> allocUnits) {
+  return {{
+      {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
+      {3, rowsetColumns, Rows::kRsColRows, kByUnit, 0, After::kNothing},
+      {5, rowsets, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
+      {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, schemaObjects},
+      {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, allocUnits},
+  }};
+}
 
-// 2012 on: the rows of 2008 in the same arrays; only the layouts differ.
-constexpr SystemTable kTables2012[] = {
-    {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
-    {3, kRowsetColumns2012, Rows::kRsColRows, kByUnit, 0, After::kNothing},
-    {5, kRowsets2012, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
-    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, kSchemaObjects2012},
-    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2005},
-};
-
-constexpr SystemTable kTables2022[] = {
-    {41, kColPars, Rows::kColParRows, kByUnit, 1, After::kNothing},
-    {3, kRowsetColumns2022, Rows::kRsColRows, kByUnit, 0, After::kNothing},
-    {5, kRowsets2012, Rows::kRowsetRows2008, kByUnit, 0, After::kConvertColumnRows},
-    {34, {}, Rows::kSchObjRows, kByUnit, 1, After::kNothing, kSchemaObjects2012},
-    {7, {}, Rows::kAllocUnitRows2008, kByUnit, 0, After::kBuildObjectRows, kAllocUnits2005},
-};
+constexpr auto kTables2008 = TablesFrom2008On(kRowsetColumns2008, kRowsets2008, kSchemaObjects, kAllocUnits2008);
+// 2012 on: object 3 without dbfragid (with ordlock from 2022), object 5 with
+// scope_id, object 34 with status2, object 7 without dbfragid.
+constexpr auto kTables2012 =
+    TablesFrom2008On(kRowsetColumns2012, kRowsets2012, kSchemaObjects2012, kAllocUnits2005);
+constexpr auto kTables2022 =
+    TablesFrom2008On(kRowsetColumns2022, kRowsets2012, kSchemaObjects2012, kAllocUnits2005);
 
 }  // namespace
 
