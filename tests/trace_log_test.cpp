@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -278,6 +279,46 @@ TEST_F(TraceDir, CapStopsPageLinesWithOneNoticeWhileMessagesGoOn) {
   for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i], "page " + std::to_string(10 + i));
   EXPECT_LE(content.find("\r\n", content.find(pages.back())) + 2, 300u);
   EXPECT_GT(noticeAt, 0u);
+}
+
+// Two processes writing page lines and messages at once, past the cap:
+// messages go on up to the allowance, then nothing grows the file.
+TEST_F(TraceDir, CapHoldsForMessagesAndForTwoProcessesAtOnce) {
+  std::string file;
+  {
+    TraceLog probe(dir_, "I:");
+    file = probe.FileNameFor(std::time(nullptr));
+  }
+  constexpr int kLines = 20000;  // 2 x 20000 messages of ~60 bytes: past 1 MiB
+  pid_t children[2];
+  for (int k = 0; k < 2; ++k) {
+    children[k] = ::fork();
+    ASSERT_GE(children[k], 0);
+    if (children[k] == 0) {
+      TraceLog log(dir_, "I:");
+      log.set_page_line_cap(300);
+      for (int i = 0; i < kLines; ++i) {
+        log.WritePage("page " + std::to_string(i));
+        log.Write("data page " + std::to_string(i) + " of process " + std::to_string(k) + " could not be read");
+      }
+      log.Flush();
+      ::_exit(0);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string content = Read(file);
+  TraceLog sizes(dir_, "I:");
+  sizes.set_page_line_cap(300);
+  // Each process may have one line in flight when the other fills the file.
+  EXPECT_LE(content.size(), 300 + sizes.MessageAllowance() + 2 * 200);
+  EXPECT_GT(content.size(), sizes.MessageAllowance() / 2);
+  // (The notice of the page-line cap is written by the process whose write
+  // first finds no room; two writes racing across the cap may both fit and
+  // leave it to none, so it is not looked for here.)
 }
 
 TEST_F(TraceDir, PageLinesOfTheOldMonthGoToItsFile) {

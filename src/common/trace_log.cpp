@@ -187,7 +187,15 @@ void TraceLog::WriteOut(int month, const std::string& bytes, bool pageLines) {
   } else if (pageLines) {
     out = {};
   }
-  bool ok = WriteAll(fd, out);
+  if (!pageLines && capped_month_ == month) {
+    // Messages pass the page-line cap, up to an allowance of their own: a
+    // road that writes many lines as messages, or many runs at once, cannot
+    // grow the file without bound.
+    struct stat st;
+    const uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    if (size + out.size() > page_line_cap_ + MessageAllowance()) out = {};
+  }
+  bool ok = out.empty() || WriteAll(fd, out);
   if (ok && notice) {
     std::string cap = page_line_cap_ % (uint64_t(1) << 20) == 0
                           ? std::to_string(page_line_cap_ >> 20) + " MB"

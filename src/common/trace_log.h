@@ -30,8 +30,11 @@
 // page lines are no longer written this month"; later page lines of that
 // month are dropped at once. A log opened later on a file at the cap finds
 // its first page line does not fit and drops it without a second notice
-// (the notice line is longer than a page line). Message lines are always
-// written, past the cap too. A new month's file, or the file moved away or
+// (the notice line is longer than a page line). Message lines are written
+// past the cap too, while the file stays within the cap and a message
+// allowance (a quarter of the cap, at least 1 MiB); later ones are dropped,
+// whichever process writes them, so no road and no number of runs grows the
+// file past cap + allowance (by more than the lines in flight at once). A new month's file, or the file moved away or
 // deleted, starts over.
 //
 // By default the file stays open between writes (opened for appending,
@@ -88,6 +91,11 @@ class TraceLog {
   // Bytes of a monthly file past which page lines are no longer written.
   uint64_t page_line_cap() const { return page_line_cap_; }
   void set_page_line_cap(uint64_t bytes) { page_line_cap_ = bytes; }
+  // How far past the page-line cap message lines may still grow the file:
+  // a quarter of the cap, at least 1 MiB.
+  uint64_t MessageAllowance() const {
+    return page_line_cap_ / 4 > (uint64_t(1) << 20) ? page_line_cap_ / 4 : (uint64_t(1) << 20);
+  }
   void set_clock(TraceClock clock);
 
   const std::string& directory() const { return directory_; }
