@@ -140,6 +140,14 @@ std::optional<ObjectMatch> FindObjectByName(const CatalogStore& store, SqlVersio
   return match;
 }
 
+std::string ObjectNameOf(const CatalogStore& store, int32_t objectId) {
+  const ObjectRow* found = nullptr;
+  for (const ObjectRow& o : store.ObjectRows) {
+    if (o.id == objectId) found = &o;
+  }
+  return found != nullptr ? found->name : std::to_string(objectId);
+}
+
 bool IsUserTable(const ObjectRow& object) { return object.id > 0 && TrimControl(object.xtype) == "U"; }
 
 std::optional<ObjectMatch> ObjectTableOf(SqlVersion sqlVersion) {

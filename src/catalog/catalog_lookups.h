@@ -73,6 +73,11 @@ AllocUnitParts SplitAllocUnitId(int64_t allocUnitId);
 // the user's.
 bool IsUserTable(const ObjectRow& object);
 
+// The name of object `objectId` in ObjectRows, for messages (the last row
+// with the id, as the lookups by name take the last); its number as text
+// when no row has it.
+std::string ObjectNameOf(const CatalogStore& store, int32_t objectId);
+
 // What the table tree shows for a chosen object name.
 struct ObjectMatch {
   std::string type;  // object type text as stored, e.g. "U "

@@ -1,7 +1,7 @@
 #include "recovery/deleted_rows.h"
 
-#include "catalog/table_storage.h"
 #include "catalog/catalog_lookups.h"
+#include "catalog/table_storage.h"
 #include "common/number_forms.h"
 #include "common/trace_log.h"
 #include "storage/pfs.h"
@@ -192,11 +192,7 @@ DeletedRowsResult LoadDeletedRows(const DeletedRowsRequest& request, const Table
       result.outcome = TableDataOutcome::kNoRowsets;
       return result;
     }
-    std::string name = std::to_string(id);
-    for (const ObjectRow& o : context.store.ObjectRows) {
-      if (o.id == id) name = o.name;
-    }
-    result.refusal = UnreadableStorageText(context.store, version, id, name);
+    result.refusal = UnreadableStorageText(context.store, version, id, ObjectNameOf(context.store, id));
     if (!result.refusal.empty()) {
       result.outcome = TableDataOutcome::kUnreadableStorage;
       return result;

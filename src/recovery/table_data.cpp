@@ -64,16 +64,6 @@ std::string NoRowsetsText(std::string_view tableName, int32_t objectId) {
   return text;
 }
 
-namespace {
-
-std::string TableNameOf(const CatalogStore& store, int32_t objectId) {
-  for (const ObjectRow& o : store.ObjectRows) {
-    if (o.id == objectId) return o.name;
-  }
-  return std::to_string(objectId);
-}
-
-}  // namespace
 
 TableDataResult LoadTableData(const TableDataRequest& request, const TableReadContext& context) {
   TableDataResult result;
@@ -105,7 +95,7 @@ TableDataResult LoadTableData(const TableDataRequest& request, const TableReadCo
         result.outcome = TableDataOutcome::kNoRowsets;
         return result;
       }
-      result.refusal = UnreadableStorageText(context.store, version, id, TableNameOf(context.store, id));
+      result.refusal = UnreadableStorageText(context.store, version, id, ObjectNameOf(context.store, id));
       if (!result.refusal.empty()) {
         result.outcome = TableDataOutcome::kUnreadableStorage;
         return result;
@@ -144,7 +134,7 @@ TableDataResult LoadTableData(const TableDataRequest& request, const TableReadCo
       const int64_t rowset = context.store.PartitionList[size_t(result.selectedPartition)];
       if (const std::optional<int64_t> kept = KeptRowsetRows(context.store, version, rowset)) {
         result.missingRows =
-            MissingRowsText(TableNameOf(context.store, id), context.run.RowCount, *kept, context.run.pagesParsed);
+            MissingRowsText(ObjectNameOf(context.store, id), context.run.RowCount, *kept, context.run.pagesParsed);
         if (!result.missingRows.empty() && context.damage != nullptr) context.damage->AddMissingRows(result.missingRows);
       }
     }

@@ -69,11 +69,7 @@ TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlV
   }
   // Records of a compressed, columnstore or sparse table are no plain
   // records: decoded as such they would give wrong values.
-  std::string name = std::to_string(request.objectId);
-  for (const ObjectRow& o : store.ObjectRows) {
-    if (o.id == request.objectId) name = o.name;
-  }
-  plan.refusal = UnreadableStorageText(store, sqlVersion, request.objectId, name);
+  plan.refusal = UnreadableStorageText(store, sqlVersion, request.objectId, ObjectNameOf(store, request.objectId));
   if (!plan.refusal.empty()) {
     plan.status = TablePlanStatus::kUnreadableStorage;
     return plan;
