@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "support/collecting_sink.h"
 #include "support/fixtures.h"
 #include "catalog/catalog_lookups.h"
+#include "export/insert_statement.h"
 
 namespace kelvaro {
 namespace {
@@ -116,6 +118,26 @@ bool SameValue(const std::string& expected, const ReadValue& got) {
   return std::fabs(a - b) <= 1e-13 * std::max(std::fabs(a), 1e-300);
 }
 
+// The text a SQLite TEXT column holds for each column of `header` (the names
+// of a rows header): decimal, numeric, money and smallmoney get every place
+// of their scale (from `kelvaro-cli columns`), the rest the cell as rows
+// prints it.
+std::vector<int> KeptScales(const std::string& fixture, const std::string& table,
+                            const std::vector<std::string>& header) {
+  const testing::CliRun columns = RunCli("columns --table " + Quote(table) + " " + Quote(fixture));
+  std::map<std::string, int> scales;
+  for (const std::string& line : Lines(columns.out)) {
+    const std::vector<std::string> f = TsvFields(line);
+    if (f.size() < 5) continue;
+    const int xtype = std::atoi(f[1].c_str());
+    if (xtype == 106 || xtype == 108) scales[f[0]] = std::atoi(f[4].c_str());
+    if (xtype == 60 || xtype == 122) scales[f[0]] = 4;
+  }
+  std::vector<int> kept;
+  for (const std::string& name : header) kept.push_back(scales.count(name) ? scales[name] : -1);
+  return kept;
+}
+
 // Compares every row of `table` in `file` with `kelvaro-cli rows --lob`.
 // Returns the number of rows compared.
 // `command` prints the rows to compare with (tsv).
@@ -125,13 +147,17 @@ size_t CompareTable(const std::string& fixture, const std::string& file, const s
   EXPECT_EQ(rows.status, 0) << table << ": " << rows.err;
   std::vector<std::string> lines = Lines(rows.out);
   if (lines.empty()) return 0;
+  const std::vector<int> scales = KeptScales(fixture, table, TsvFields(lines.front()));
   lines.erase(lines.begin());  // the header
   const std::vector<std::vector<ReadValue>> back = ReadBack(file, table);
   EXPECT_EQ(back.size(), lines.size()) << table;
   for (size_t r = 0; r < std::min(back.size(), lines.size()); ++r) {
-    const std::vector<std::string> fields = TsvFields(lines[r]);
+    std::vector<std::string> fields = TsvFields(lines[r]);
     EXPECT_EQ(fields.size(), back[r].size()) << table << " row " << r + 1;
     for (size_t c = 0; c < std::min(fields.size(), back[r].size()); ++c) {
+      if (c < scales.size() && scales[c] >= 0 && fields[c] != "<NULL>" && back[r][c].text != "<NULL>") {
+        fields[c] = ScaledNumberText(fields[c], scales[c]);
+      }
       if (!SameValue(fields[c], back[r][c])) {
         ADD_FAILURE() << table << " row " << r + 1 << " column " << c << ": rows gives [" << fields[c]
                       << "], the target holds [" << back[r][c].text << "]";

@@ -118,6 +118,39 @@ TEST(InsertStatementTest, ValueOfEveryTypeInEachTarget) {
   }
 }
 
+// A SQLite TEXT column keeps the text it is given, so exact numbers get every
+// place of their scale there; the script and a SQL Server take the number
+// into a column of the right scale and keep the cell as it stands.
+TEST(InsertStatementTest, ExactNumbersKeepTheirScaleInSqlite) {
+  struct Case {
+    int32_t xtype;
+    int32_t scale;
+    const char* cell;
+    const char* sqlite;
+  };
+  const Case cases[] = {
+      {106, 2, "10.5", "10.50"},      {108, 2, "-3", "-3.00"},       {106, 4, "0.0001", "0.0001"},
+      {106, 0, "12345", "12345"},     {106, 38, "0.5", "0.50000000000000000000000000000000000000"},
+      {60, 4, "32.38", "32.3800"},    {60, 0, "14", "14.0000"},      {122, 4, "-0.5", "-0.5000"},
+      {60, 4, "922337203685477.5807", "922337203685477.5807"},
+      {106, 2, "<NULL>", ""},  // null stays null
+      {56, 2, "7", "7"},       // an integer column has no places to fill
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.xtype) + " " + c.cell);
+    ColumnDescriptor column = Column("v", c.xtype, 9);
+    column.xscale = c.scale;
+    const ColumnDescriptors columns{column};
+    std::vector<BoundValue> values;
+    Statement(columns, {c.cell}, ExportTargetKind::kSqlite, &values);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0], std::string(c.cell) == "<NULL>" ? BoundValue::Null() : BoundValue::String(c.sqlite));
+    EXPECT_EQ(Statement(columns, {c.cell}, ExportTargetKind::kScriptFile),
+              std::string("insert into [T]([v]) values (") + (std::string(c.cell) == "<NULL>" ? "null" : c.cell) +
+                  ");");
+  }
+}
+
 TEST(InsertStatementTest, NamesBracketedAndColumnsWithoutFormLeftOut) {
   const ColumnDescriptors columns{Column("Order]ID", 56), Column("odd", 240, 4, 300), Column("Unit Price", 60)};
   std::string trace;

@@ -132,7 +132,34 @@ std::string IsoDateTimeText(std::string_view cell) {
   return text;
 }
 
+// The places a SQLite TEXT value of an exact number keeps: the column's
+// scale for decimal and numeric, four for money and smallmoney; -1 for
+// every other type.
+int KeptScale(const ColumnDescriptor& column) {
+  switch (column.xtype) {
+    case kTypeDecimal:
+    case kTypeNumeric: return column.xscale < 0 ? 0 : (column.xscale > 38 ? 38 : column.xscale);
+    case kTypeMoney:
+    case kTypeSmallMoney: return 4;
+    default: return -1;
+  }
+}
+
 }  // namespace
+
+std::string ScaledNumberText(std::string_view cell, int scale) {
+  std::string text(cell);
+  if (scale <= 0 || text.empty()) return text;
+  for (char c : text) {
+    if ((c < '0' || c > '9') && c != '-' && c != '.') return text;  // not a plain number: as it stands
+  }
+  const size_t point = text.find('.');
+  const size_t places = point == std::string::npos ? 0 : text.size() - point - 1;
+  if (places >= size_t(scale)) return text;
+  if (point == std::string::npos) text += '.';
+  text.append(size_t(scale) - places, '0');
+  return text;
+}
 
 std::string ColumnList(const ColumnDescriptors& columns, const std::vector<size_t>& exported, ExportTargetKind kind) {
   std::string list;
@@ -224,7 +251,13 @@ void BuildInsertStatement(std::string_view head, const ColumnDescriptors& column
                                                                                        : QuoteLiteral(cell);
         break;
       case ValueForm::kNQuoted: literal = QuoteLiteral(cell, true); break;
-      case ValueForm::kParamString: out.values.push_back(BoundValue::String(std::string(cell))); break;
+      case ValueForm::kParamString:
+        if (kind == ExportTargetKind::kSqlite && KeptScale(column) >= 0) {
+          out.values.push_back(BoundValue::String(ScaledNumberText(cell, KeptScale(column))));
+        } else {
+          out.values.push_back(BoundValue::String(std::string(cell)));
+        }
+        break;
       case ValueForm::kParamText: out.values.push_back(BoundValue::Text(std::string(cell))); break;
       case ValueForm::kParamBinary: out.values.push_back(BoundValue::Binary(std::move(*bytes))); break;
     }

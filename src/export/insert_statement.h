@@ -12,7 +12,10 @@
 //    bound to "?" placeholders in column order;
 //  - a SQLite file: the same head, every value bound (integers and floats as
 //    their texts, which the INTEGER and REAL columns take as numbers;
-//    decimal, money, dates and times as text; binary as bytes).
+//    dates and times as text; decimal, numeric, money and smallmoney as
+//    text with every place of their scale ("10.50" for a decimal(5,2),
+//    "32.3800" for money), since a TEXT column keeps what it is given; binary
+//    as bytes).
 // Identifiers are written [name] with "]" doubled, every quoted literal
 // doubles "'", so no name or value read from a data file can end a
 // statement early.
@@ -64,6 +67,11 @@ std::string QuoteLiteral(std::string_view text, bool national = false);
 // The bytes of a "0x" + hex text (upper or lower case); nothing when the text
 // is not one.
 std::optional<std::vector<uint8_t>> DecodeHexCell(std::string_view cell);
+
+// A number's text with its fraction filled with zeros to `scale` places
+// ("10.5", 2 -> "10.50"; "14", 4 -> "14.0000"); a text with more places, a
+// scale of 0 or a text that is not a plain number comes back as it stands.
+std::string ScaledNumberText(std::string_view cell, int scale);
 
 // The columns that are exported, in descriptor order (indexes into columns).
 std::vector<size_t> ExportedColumns(const ColumnDescriptors& columns, ExportTargetKind kind);
