@@ -327,12 +327,33 @@ TEST_F(CliExportTest, HostileTableNameArrivesInEveryTarget) {
   const testing::CliRun run = RunCli("export --table " + Quote(name) + " --sqlite " + Quote(file) + " " + Quote(copy));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string count = Path("count.txt");
-  ASSERT_EQ(std::system(("sqlite3 " + Quote(file) + " " + Quote("select count(*) from \"S]\"\"p'[rs\"") + " > " +
-                         Quote(count))
-                            .c_str()),
-            0);
-  std::ifstream in(count);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "3\n");
+  const auto rowsInTarget = [&] {
+    std::filesystem::remove(count);
+    EXPECT_EQ(std::system(("sqlite3 " + Quote(file) + " " + Quote("select count(*) from \"S]\"\"p'[rs\"") + " > " +
+                           Quote(count))
+                              .c_str()),
+              0);
+    std::ifstream in(count);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(rowsInTarget(), "3\n");
+  EXPECT_NE(run.err.find("export: 1 table, 3 rows written, 0 rejected\n"), std::string::npos) << run.err;
+
+  // The table is there now: left as it is unless asked to append or replace.
+  const std::string again = "export --table " + Quote(name) + " --sqlite " + Quote(file) + " " + Quote(copy);
+  const testing::CliRun refused = RunCli(again, false);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("table " + name + " is already in the target; nothing written into it"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("export: 0 tables, 0 rows written, 0 rejected; 1 table not written"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(rowsInTarget(), "3\n");
+  ASSERT_EQ(RunCli(again + " --if-exists append").status, 0);
+  EXPECT_EQ(rowsInTarget(), "6\n");
+  const testing::CliRun replaced = RunCli(again + " --if-exists replace");
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(rowsInTarget(), "3\n");
+  EXPECT_EQ(RunCli(again + " --if-exists sometimes", false).status, 1);
   const std::string script = Path("hostile.sql");
   ASSERT_EQ(RunCli("export --table " + Quote(name) + " --script " + Quote(script) + " " + Quote(copy)).status, 0);
   std::ifstream statements(script, std::ios::binary);

@@ -264,6 +264,69 @@ TEST(DataExportTest, SqliteRunTranslatesTheTableAndBatchesTheRows) {
   EXPECT_EQ(target.calls[5].values[1], BoundValue::Null());
 }
 
+// A table of the same name already in the target: left as it is, replaced,
+// or appended to; a target that cannot tell is not written into under
+// "fail". The question and the drop quote the name as each target reads it.
+TEST(DataExportTest, ExistingTableIsRefusedReplacedOrAppendedTo) {
+  const ColumnDescriptors columns{Column("id", 56)};
+  const std::string name = "O'k]\"";
+  const std::string sqliteQuery =
+      "select count(*) as n from sqlite_master where type = 'table' and name = 'O''k]\"' collate nocase";
+  const std::string serverQuery = "select case when object_id(N'[O''k]]\"]', N'U') is null then 0 else 1 end as n";
+  struct Case {
+    TargetDialect dialect;
+    IfTableExists ifExists;
+    std::optional<int64_t> answer;  // nothing: the query fails
+    std::vector<std::string> statements;
+    bool refused;
+    bool replaced;
+  };
+  const std::string sqliteCreate = "create table \"O'k]\"\"\"( \"id\" INTEGER null)";
+  const std::string sqliteInsert = " insert into \"O'k]\"\"\"(\"id\") values (?)";
+  const Case cases[] = {
+      {TargetDialect::kSqlite, IfTableExists::kFail, 1, {sqliteQuery}, true, false},
+      {TargetDialect::kSqlite, IfTableExists::kFail, 0, {sqliteQuery, sqliteCreate, "BEGIN", sqliteInsert, "COMMIT"},
+       false, false},
+      {TargetDialect::kSqlite, IfTableExists::kFail, std::nullopt, {sqliteQuery}, true, false},
+      {TargetDialect::kSqlite, IfTableExists::kReplace, 1,
+       {sqliteQuery, "drop table \"O'k]\"\"\"", sqliteCreate, "BEGIN", sqliteInsert, "COMMIT"}, false, true},
+      {TargetDialect::kSqlite, IfTableExists::kAppend, 1, {sqliteCreate, "BEGIN", sqliteInsert, "COMMIT"}, false,
+       false},
+      {TargetDialect::kSqlServer, IfTableExists::kFail, 1, {serverQuery}, true, false},
+      {TargetDialect::kSqlServer, IfTableExists::kReplace, 1,
+       {serverQuery, "if object_id(N'[O''k]]\"]', N'U') is not null drop table [O'k]]\"]",
+        "create table [O'k]]\"]( [id] int null)", "set identity_insert [O'k]]\"] on",
+        " insert into [O'k]]\"]([id]) values (1)", "set identity_insert [O'k]]\"] off"},
+       false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.dialect)) + "/" + std::to_string(int(c.ifExists)) + "/" +
+                 std::to_string(c.answer.value_or(-1)));
+    ExportRun run;
+    RecordingTarget target(c.dialect);
+    if (c.answer.has_value()) {
+      target.integers = {{"as n", *c.answer}};
+    } else {
+      target.refuse = {"as n"};
+    }
+    DataExportOptions options = Options(name);
+    options.ifExists = c.ifExists;
+    DataExport exporter(target, columns, options, run.Context());
+    exporter.Start();
+    EXPECT_EQ(exporter.ExportRow({"1"}, 1), !c.refused);
+    const DataExportTotals totals = exporter.Finish();
+    EXPECT_EQ(target.Statements(), c.statements);
+    EXPECT_EQ(totals.refused, c.refused);
+    EXPECT_EQ(totals.replaced, c.replaced);
+    EXPECT_EQ(totals.rowsWritten, c.refused ? 0 : 1);
+    if (c.refused) {
+      EXPECT_NE(totals.refusal.find(name), std::string::npos) << totals.refusal;
+    }
+  }
+  EXPECT_EQ(ParseIfTableExists("replace"), IfTableExists::kReplace);
+  EXPECT_EQ(ParseIfTableExists("Append"), std::nullopt);
+}
+
 TEST(DataExportTest, SkipCreateSendsNeitherCreateNorIdentity) {
   const ColumnDescriptors columns{Column("id", 56)};
   ExportRun run;

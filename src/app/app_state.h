@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_gate.h"
+#include "export/export_summary.h"
 #include "export/target_database.h"
 #include "recovery/program_state.h"
 
@@ -35,6 +36,9 @@ struct AppState : ProgramState {
   // The export's target database, opened by the connection dialog and kept
   // open for the rest of the run.
   std::unique_ptr<TargetDatabase> target;
+  // What the export into the target did over the tables of one command (one
+  // table, or the walk of import all), for its closing message.
+  ExportSummary exportSummary;
 };
 
 }  // namespace kelvaro

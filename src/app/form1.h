@@ -55,6 +55,7 @@ class QTreeWidgetItem;
 
 namespace kelvaro {
 
+struct DataExportOptions;
 struct DroppedPlan;
 
 struct AppState;
@@ -126,6 +127,9 @@ class TForm1 : public QWidget {
   // The export's target: true when it is open, after the connection dialog
   // (Tfrmdbconnect) when it was not.
   bool EnsureTargetConnected();
+  // Asks what to do with a table of the export's name already in the target
+  // (replace, append, or leave it: false) and sets options.ifExists.
+  bool AskAboutExistingTable(const std::string& table, DataExportOptions& options);
   // Runs in place of showing the connection dialog modally, when set
   // (window tests drive the dialog through it).
   std::function<void(Tfrmdbconnect&)> dbConnectShown;

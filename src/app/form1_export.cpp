@@ -12,7 +12,9 @@
 // row and the filter. Every grid page is written; while Button4 is enabled
 // the next page is loaded; a page that cannot be loaded ends the paging
 // (said in a box). The end: message 45 + the table, and, when the target
-// rejected rows, message 44 with their count.
+// rejected rows, message 44 with their count, and the summary (tables, rows
+// written, rows rejected). A table already in the target database is
+// replaced, appended to or left as it is, as the user answers.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -33,6 +35,7 @@
 #include "common/number_forms.h"
 #include "common/trace_log.h"
 #include "export/data_export.h"
+#include "export/export_summary.h"
 #include "export/script_file.h"
 #include "export/table_script.h"
 #include "recovery/lob_fetch.h"
@@ -69,8 +72,33 @@ bool TForm1::EnsureTargetConnected() {
   return state_.shared.TargetConnected && state_.target != nullptr;
 }
 
+bool TForm1::AskAboutExistingTable(const std::string& table, DataExportOptions& options) {
+  const std::string name = ExportTableName(table, TargetKindOf(state_.target->Dialect()));
+  // A target that cannot tell is written as before: a CREATE that fails
+  // leaves the rows appended to what is there.
+  options.ifExists = IfTableExists::kAppend;
+  if (TargetTableExists(*state_.target, name).value_or(false) == false) return true;
+  const QString shown = FromSystem(name);
+  if (dialogs_.YesNo(Msg(kPromptCaption),
+                     QStringLiteral("table %1 is already in the target. Replace it? YES drops it and makes it "
+                                    "anew with these rows; NO asks whether to add the rows to it.")
+                         .arg(shown))) {
+    options.ifExists = IfTableExists::kReplace;
+    return true;
+  }
+  if (dialogs_.YesNo(Msg(kPromptCaption),
+                     QStringLiteral("add the rows to table %1 as it is? NO leaves it as it is and writes nothing.")
+                         .arg(shown))) {
+    return true;
+  }
+  ++state_.exportSummary.tablesLeft;
+  return false;
+}
+
 void TForm1::Button3Click() {
   SharedValues& shared = state_.shared;
+  // One table's summary; import all sums its walk and shows it at the end.
+  if (!shared.ImportAllActive) state_.exportSummary = {};
   // 1. The filter: the column number now, the threshold when a row meets it.
   ExportFilter filter;
   filter.column = StrToInt(ToSystem(Edit12->text()));
@@ -135,6 +163,7 @@ void TForm1::Button3Click() {
     shared.TableScriptText = std::string(kTableScriptRequestMarker);
     Button5Click();
     options.skipCreate = CheckBox5->isChecked() && StrToInt(ToSystem(Edit2->text())) < 1;
+    if (!options.skipCreate && !AskAboutExistingTable(table, options)) return;
     exporter.emplace(*state_.target, state_.columns, options, context);
   }
 
@@ -165,6 +194,14 @@ void TForm1::Button3Click() {
   }
   const DataExportTotals totals = exporter->Finish();
   exporter.reset();
+  if (totals.refused) {
+    dialogs_.Error(FromSystem(totals.refusal));
+    ++state_.exportSummary.tablesLeft;
+    return;
+  }
+  ++state_.exportSummary.tables;
+  state_.exportSummary.rowsWritten += totals.rowsWritten;
+  state_.exportSummary.rowsRejected += totals.rowsRejected;
   if (script && (!file.Close() || totals.writeFailed)) {
     dialogs_.Error(QStringLiteral("the script file could not be written"));
     return;
@@ -179,6 +216,8 @@ void TForm1::Button3Click() {
   if (totals.rowsRejected > 0) {
     text += QStringLiteral("\r") + Msg(44) + QString::number(totals.rowsRejected) + QStringLiteral(" rows");
   }
+  text += QStringLiteral("\r") + FromSystem(ExportSummaryText(state_.exportSummary));
+  state_.exportSummary = {};
   dialogs_.Message(Msg(kPromptCaption), text);
 }
 

@@ -22,6 +22,7 @@
 #include "catalog/catalog_lookups.h"
 #include "common/number_forms.h"
 #include "common/trace_log.h"
+#include "export/export_summary.h"
 #include "export/maintenance_commands.h"
 
 namespace kelvaro {
@@ -110,6 +111,7 @@ void TForm1::Button11Click() {
     return;
   }
   ImportAllScope active(state_.shared);
+  state_.exportSummary = {};
   for (int i = root->indexOfChild(node); i < root->childCount(); ++i) {
     QTreeWidgetItem* table = root->child(i);
     const std::string name = TreeNodeNameBytes(table);
@@ -122,10 +124,17 @@ void TForm1::Button11Click() {
     if (TrimControl(ToSystem(Label8->text())) == "dtproperties") continue;
     if (!known || !lastTableRead_) {
       WriteTrace(state_.trace, "import all: " + name + " could not be read, not exported");
+      ++state_.exportSummary.tablesLeft;
       continue;
     }
     Button3Click();
   }
+  // The walk's summary: tables, rows written, rows rejected.
+  if (state_.exportSummary.tables + state_.exportSummary.tablesLeft > 0) {
+    dialogs_.Message(Msg(kPromptCaption), QStringLiteral("import all: ") +
+                                              FromSystem(ExportSummaryText(state_.exportSummary)));
+  }
+  state_.exportSummary = {};
 }
 
 void TForm1::Button13Click() {

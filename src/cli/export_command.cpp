@@ -10,11 +10,13 @@
 // SQLite file, an INSERT script file, or a database over ODBC. The target is
 // opened before the catalog scan, so a file that cannot be written or a
 // connection that fails ends the run at once (exit status 1, the driver's
-// words without the password). A table already in the target is not
-// dropped: its rows are appended. Large values are fetched and exported
+// words without the password). A table already in the target database is
+// left as it is and named (exit status 1) unless --if-exists says append
+// (the rows are added to it) or replace (it is dropped first). Large values are fetched and exported
 // whole. One progress line per table goes to stderr ("export: Orders: 830
-// rows"), with the rows the target rejected; the damage summary follows at
-// the end. Rejected rows, unreadable pages and a table not in the catalog
+// rows"), with the rows the target rejected; a closing line sums up the
+// run ("export: 13 tables, 3308 rows written, 0 rejected"), and the damage
+// summary follows. Rejected rows, unreadable pages and a table not in the catalog
 // give exit status 1. With --jobs N (default: the number of cores) above 1
 // the pages of each table are parsed on N threads (and, for a script file,
 // the statements of rows without large values built there) while the rows
@@ -37,6 +39,7 @@
 #include "common/number_forms.h"
 #include "export/data_export.h"
 #include "export/export_run_rows.h"
+#include "export/export_summary.h"
 #include "export/script_file.h"
 #include "recovery/deleted_rows.h"
 #include "recovery/deleted_rows_runs.h"
@@ -56,8 +59,10 @@ struct ExportOptions {
   std::string sqlite;
   std::string script;
   std::string odbc;
+  std::string ifExists = "fail";
   int jobs = DefaultJobs();
 };
+
 
 // The target of the run: a database or the script file.
 struct ExportTarget {
@@ -109,18 +114,22 @@ std::vector<FoundTable> TablesOf(const ExportOptions& options, CliContext& conte
 
 // Exports one table; false when something of it went wrong.
 bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTarget& target,
-                 CliContext& context) {
+                 CliContext& context, ExportSummary& summary) {
   TableReadPlanRequest request;
   request.objectId = table.id;
   request.objectType = table.type;
   const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
-  if (!ReportPlanFailure(plan, table, context)) return false;
+  if (!ReportPlanFailure(plan, table, context)) {
+    ++summary.tablesLeft;
+    return false;
+  }
   WriteColumnNotes(context, table, plan.columns);
 
   LobFetchContext fetch{context.files, context.shared, &context.trace, &context.damage};
   const DataExportContext exportContext{context.text, context.trace, context.tables, &fetch};
   DataExportOptions exportOptions;
   exportOptions.tableName = table.name;
+  exportOptions.ifExists = ParseIfTableExists(options.ifExists).value_or(IfTableExists::kFail);
   std::optional<DataExport> exporter;
   if (target.database != nullptr) {
     exporter.emplace(*target.database, plan.columns, exportOptions, exportContext);
@@ -128,6 +137,14 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
     exporter.emplace(target.script, plan.columns, exportOptions, exportContext);
   }
   exporter->Start();
+  if (exporter->totals().refused) {
+    std::fprintf(stderr, "export: %s\n", exporter->totals().refusal.c_str());
+    if (exporter->totals().tableExisted && options.ifExists == "fail") {
+      std::fprintf(stderr, "export: give --if-exists append to add the rows to it, or --if-exists replace to drop it first\n");
+    }
+    ++summary.tablesLeft;
+    return false;
+  }
   ExportRowSink sink(*exporter);
   const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                               context.text,  context.tables, context.host, &context.damage};
@@ -156,6 +173,9 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
     if (ReportMissingRows(plan, table, totals, context)) ++failedPages;
   }
   const DataExportTotals& done = exporter->Finish();
+  ++summary.tables;
+  summary.rowsWritten += done.rowsWritten;
+  summary.rowsRejected += done.rowsRejected;
 
   std::string line = "export: " + table.name + ": " + std::to_string(done.rowsWritten) +
                      (options.deleted ? " deleted rows" : " rows");
@@ -163,6 +183,7 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
     line += ", " + std::to_string(done.rowsRejected) + " rejected by the target (first: " + done.firstError + ")";
   }
   if (done.valuesNotFetched > 0) line += ", " + std::to_string(done.valuesNotFetched) + " large values not fetched (null)";
+  if (done.replaced) line += " (the table that was in the target dropped and made anew)";
   if (done.columnsLeftOut > 0) line += ", " + std::to_string(done.columnsLeftOut) + " columns without an export form left out";
   std::fprintf(stderr, "%s\n", line.c_str());
   return done.rowsRejected == 0 && !done.writeFailed && failedPages == 0;
@@ -172,6 +193,11 @@ void RunExport(const ExportOptions& options, CliContext& context) {
   const int targets = int(!options.sqlite.empty()) + int(!options.script.empty()) + int(!options.odbc.empty());
   if (options.all == !options.table.empty() || targets != 1) {
     std::fprintf(stderr, "export: give --table NAME or --all, and one of --sqlite FILE, --script FILE, --odbc CONNECTION\n");
+    context.exitCode = 1;
+    return;
+  }
+  if (!ParseIfTableExists(options.ifExists).has_value()) {
+    std::fprintf(stderr, "export: --if-exists takes fail, append or replace\n");
     context.exitCode = 1;
     return;
   }
@@ -197,8 +223,9 @@ void RunExport(const ExportOptions& options, CliContext& context) {
     context.exitCode = 1;
     return;
   }
+  ExportSummary summary;
   for (const FoundTable& table : tables) {
-    if (!ExportTable(table, options, target, context)) context.exitCode = 1;
+    if (!ExportTable(table, options, target, context, summary)) context.exitCode = 1;
     if (target.script.failed()) {
       std::fprintf(stderr, "export: the script file could not be written\n");
       context.exitCode = 1;
@@ -210,6 +237,8 @@ void RunExport(const ExportOptions& options, CliContext& context) {
     std::fprintf(stderr, "export: the script file could not be written\n");
     context.exitCode = 1;
   }
+  const std::string closing = "export: " + ExportSummaryText(summary, options.deleted ? "deleted rows" : "rows");
+  std::fprintf(stderr, "%s\n", closing.c_str());
 }
 
 }  // namespace
@@ -221,9 +250,13 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
   command->add_option("--table", options->table, "the table's name, exactly as stored");
   command->add_flag("--all", options->all, "every user table");
   command->add_flag("--deleted", options->deleted, "the deleted rows of the table instead of its rows");
-  command->add_option("--sqlite", options->sqlite, "a SQLite file (created when missing; tables in it are appended to)");
+  command->add_option("--sqlite", options->sqlite, "a SQLite file (created when missing)");
   command->add_option("--script", options->script, "a text file of INSERT statements (overwritten)");
   command->add_option("--odbc", options->odbc, "an ODBC connection string");
+  command->add_option("--if-exists", options->ifExists,
+                      "a table of the same name already in the target database: fail (the default: it is left "
+                      "as it is and the run ends with status 1), append (the rows are added to it) or replace "
+                      "(it is dropped and made anew)");
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);
   AddBadPagesOption(*command, options->mount);

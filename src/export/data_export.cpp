@@ -7,6 +7,7 @@
 #include "common/codepage.h"
 #include "common/number_forms.h"
 #include "common/trace_log.h"
+#include "export/insert_statement.h"
 #include "export/table_script.h"
 #include "recovery/lob_cells.h"
 #include "recovery/lob_fetch.h"
@@ -79,6 +80,27 @@ int64_t CellInteger(std::string_view cell) {
 
 }  // namespace
 
+std::optional<IfTableExists> ParseIfTableExists(std::string_view text) {
+  if (text == "fail") return IfTableExists::kFail;
+  if (text == "append") return IfTableExists::kAppend;
+  if (text == "replace") return IfTableExists::kReplace;
+  return std::nullopt;
+}
+
+std::optional<bool> TargetTableExists(TargetDatabase& target, std::string_view name, std::string* error) {
+  std::string query;
+  if (target.Dialect() == TargetDialect::kSqlite) {
+    query = "select count(*) as n from sqlite_master where type = 'table' and name = " + QuoteLiteral(name) +
+            " collate nocase";
+  } else {
+    query = "select case when object_id(" + QuoteLiteral(BracketName(name), true) +
+            ", N'U') is null then 0 else 1 end as n";
+  }
+  const std::optional<int64_t> count = target.QueryInteger(query, "n", error);
+  if (!count.has_value()) return std::nullopt;
+  return *count > 0;
+}
+
 DateConversionError::DateConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid date and time") {}
 
@@ -118,6 +140,7 @@ void DataExport::Start() {
     if (kind_ == ExportTargetKind::kSqlite) BeginBatch();
     return;
   }
+  if (!SettleExistingTable()) return;
   if (kind_ == ExportTargetKind::kSqlite) {
     target_->Execute(SqliteTableStatement(name_, columns_, exported_));
     BeginBatch();
@@ -128,6 +151,38 @@ void DataExport::Start() {
     target_->Execute(IdentityInsertStatement(name_, true));
     totals_.identitySent = true;
   }
+}
+
+bool DataExport::SettleExistingTable() {
+  if (options_.ifExists == IfTableExists::kAppend) return true;
+  std::string error;
+  const std::optional<bool> exists = TargetTableExists(*target_, name_, &error);
+  if (!exists.has_value()) {
+    totals_.refused = true;
+    totals_.refusal = "cannot tell whether table " + name_ + " is already in the target" +
+                      (error.empty() ? std::string() : ": " + error) + "; nothing written into it";
+    return false;
+  }
+  totals_.tableExisted = *exists;
+  if (!*exists) return true;
+  if (options_.ifExists == IfTableExists::kFail) {
+    totals_.refused = true;
+    totals_.refusal = "table " + name_ + " is already in the target; nothing written into it";
+    return false;
+  }
+  const std::string drop = kind_ == ExportTargetKind::kSqlite
+                               ? "drop table " + TargetName(name_, kind_)
+                               : "if object_id(" + QuoteLiteral(BracketName(name_), true) + ", N'U') is not null drop table " +
+                                     BracketName(name_);
+  if (!target_->Execute(drop, &error)) {
+    totals_.refused = true;
+    totals_.refusal = "table " + name_ + " is already in the target and cannot be dropped" +
+                      (error.empty() ? std::string() : ": " + error) + "; nothing written into it";
+    return false;
+  }
+  totals_.replaced = true;
+  WriteTrace(context_.trace, "export " + BracketName(name_) + ": the table in the target dropped and made anew");
+  return true;
 }
 
 bool DataExport::Filtered(const RowValues& row, int64_t gridRow) const {
@@ -163,7 +218,7 @@ void DataExport::FetchLargeValues(int64_t gridRow) {
 
 bool DataExport::ExportRow(const RowValues& row, int64_t gridRow, int percent) {
   Start();
-  if (totals_.writeFailed) return false;
+  if (totals_.writeFailed || totals_.refused) return false;
   if (Filtered(row, gridRow)) {
     ++totals_.rowsFiltered;
     return false;

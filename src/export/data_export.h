@@ -6,10 +6,13 @@
 // the statements (insert_statement.h) and counts what happened.
 //
 // A run: Start, then ExportRow for every row (PageDone after each grid
-// page), then Finish. For a database, Start executes the CREATE TABLE (the
-// SQL Server statement of the table script; for a SQLite target the same
-// columns in SQLite types) and, for a SQL Server, "set identity_insert [T]
-// on"; their errors are ignored (an existing table is appended to). Once
+// page), then Finish. For a database, Start first settles a table of the
+// same name already in the target (IfTableExists: refuse the table, append
+// to it, or drop it first), then executes the CREATE TABLE (the SQL Server
+// statement of the table script; for a SQLite target the same columns in
+// SQLite types) and, for a SQL Server, "set identity_insert [T] on"; their
+// errors are ignored (with kAppend an existing table is appended to). A
+// refused table gets no statement at all and its rows are not written. Once
 // "on" was sent, "off" is sent on every way out: Finish, or the destructor
 // when a run ends early (a conversion error, a failed page). A SQLite target
 // gets its rows in transactions of up to kSqliteBatchRows rows.
@@ -23,6 +26,7 @@
 // (placeholders as ":p" + column index), counted, and the run goes on.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,8 +64,26 @@ class DateConversionError : public std::runtime_error {
   explicit DateConversionError(const std::string& text);
 };
 
+// What a database export does with a table of the same name that is already
+// in the target.
+enum class IfTableExists {
+  kFail,     // leave it as it is and write nothing into it (totals().refused)
+  kAppend,   // add the rows to it (no question asked: the CREATE fails quietly)
+  kReplace,  // drop it, then create it anew
+};
+
+// "fail", "append", "replace" and back.
+std::optional<IfTableExists> ParseIfTableExists(std::string_view text);
+
+// Whether table `name` (as the statements name it, ExportTableName) is in
+// the target: SQLite's own table list (names compared without regard to
+// case, as SQLite compares them), or object_id in a SQL Server's default
+// schema. Nothing when the target cannot answer; `error` then says why.
+std::optional<bool> TargetTableExists(TargetDatabase& target, std::string_view name, std::string* error = nullptr);
+
 struct DataExportOptions {
   std::string tableName;     // as the window shows it; trimmed for the statements
+  IfTableExists ifExists = IfTableExists::kAppend;
   bool skipCreate = false;   // "only tables with rows" and no rows: no CREATE, no identity statements
   ExportFilter filter;
   bool traceRows = false;    // trace every inserted row (percent + ":" + row)
@@ -74,6 +96,10 @@ struct DataExportTotals {
   int64_t valuesNotFetched = 0;  // large values (or binary cells) exported as null
   size_t columnsLeftOut = 0; // columns with no export form
   bool identitySent = false;
+  bool tableExisted = false; // the target held a table of this name before the run
+  bool replaced = false;     // ... and it was dropped (IfTableExists::kReplace)
+  bool refused = false;      // nothing written: the table exists (kFail), or it could not be told or dropped
+  std::string refusal;       // why, naming the table
   bool writeFailed = false;  // the script file could not be written
   std::string firstError;    // the target's words for the first rejected row
 };
@@ -133,6 +159,7 @@ class DataExport {
   void FetchLargeValues(int64_t gridRow);
   void BeginBatch();
   void CommitBatch();
+  bool SettleExistingTable();
 
   TargetDatabase* target_ = nullptr;
   ScriptFile* file_ = nullptr;

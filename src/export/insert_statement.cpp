@@ -109,8 +109,8 @@ std::vector<size_t> ExportedColumns(const ColumnDescriptors& columns, ExportTarg
 
 namespace {
 
-// An identifier as the target reads it: SQLite takes "..." with " doubled
-// (it refuses [..] around a name holding ]); SQL Server [..] with ] doubled.
+}  // namespace
+
 std::string TargetName(std::string_view name, ExportTargetKind kind) {
   if (kind != ExportTargetKind::kSqlite) return BracketName(name);
   std::string quoted = "\"";
@@ -121,6 +121,8 @@ std::string TargetName(std::string_view name, ExportTargetKind kind) {
   quoted += '"';
   return quoted;
 }
+
+namespace {
 
 // A datetime or smalldatetime text ("1996-07-04 00:00:00.000") in the ISO
 // 8601 form SQL Server reads the same under every date format and language

@@ -76,6 +76,11 @@ std::string ScaledNumberText(std::string_view cell, int scale);
 // The columns that are exported, in descriptor order (indexes into columns).
 std::vector<size_t> ExportedColumns(const ColumnDescriptors& columns, ExportTargetKind kind);
 
+// An identifier as the target reads it: SQLite takes "..." with " doubled
+// (it refuses [..] around a name holding ]); SQL Server and the script file
+// [..] with ] doubled.
+std::string TargetName(std::string_view name, ExportTargetKind kind);
+
 // ColumnList: "[a],[b]" of the exported columns; for a SQLite target
 // "\"a\",\"b\"" (each target quotes names in its own way).
 std::string ColumnList(const ColumnDescriptors& columns, const std::vector<size_t>& exported,

@@ -93,17 +93,38 @@ TEST_F(ExportFlowTest, TableIntoSqliteFileThroughTheConnectionDialogThenAppended
   EXPECT_TRUE(state.shared.TargetConnected);
   EXPECT_FALSE(state.shared.ExportRunning);
   ASSERT_FALSE(dialogs.calls.empty());
-  EXPECT_EQ(dialogs.calls.back().text, "import to table success Shippers");
+  EXPECT_EQ(dialogs.calls.back().text, "import to table success Shippers\r1 table, 3 rows written, 0 rejected");
   const auto rows = SqliteRows(file, "Shippers");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "Speedy Express", "(503) 555-9831"}));
 
-  // A second export uses the open target without asking: the rows are appended.
+  // A second export uses the open target without asking for it; the table
+  // is there now, so the window asks: NO to replacing it, YES to adding the
+  // rows to it.
   dialogs.AnswerYesNo(true);
   dialogs.AnswerYesNo(false);
+  dialogs.AnswerYesNo(false);
+  dialogs.AnswerYesNo(true);
   form->Button3->click();
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(SqliteRows(file, "Shippers").size(), 6u);
+  ASSERT_GE(dialogs.calls.size(), 3u);
+  EXPECT_EQ(dialogs.calls[dialogs.calls.size() - 3].text,
+            "table Shippers is already in the target. Replace it? YES drops it and makes it anew with these rows; "
+            "NO asks whether to add the rows to it.");
+  // YES to replacing it: the rows of the data file, once.
+  dialogs.AnswerYesNo(true);
+  dialogs.AnswerYesNo(false);
+  dialogs.AnswerYesNo(true);
+  form->Button3->click();
+  EXPECT_EQ(SqliteRows(file, "Shippers").size(), 3u);
+  // NO to both: the table stays as it is and nothing is written.
+  dialogs.AnswerYesNo(true);
+  dialogs.AnswerYesNo(false);
+  dialogs.AnswerYesNo(false);
+  dialogs.AnswerYesNo(false);
+  form->Button3->click();
+  EXPECT_EQ(SqliteRows(file, "Shippers").size(), 3u);
 
   // The script file: the chosen name + ".txt", one line per row.
   const std::string chosen = (dir_ / "shippers.txt").string();
@@ -162,6 +183,8 @@ TEST_F(ExportFlowTest, TableOfTwoGridPagesArrivesWholeAndTheStartRowIsHonoured) 
   form->StringGrid1->setCurrentIndex(form->StringGrid1->model()->index(9, 0));
   dialogs.AnswerYesNo(false);
   dialogs.AnswerYesNo(false);
+  dialogs.AnswerYesNo(false);  // Orders is in the target: not replaced ...
+  dialogs.AnswerYesNo(true);   // ... but added to
   form->Button3->click();
   EXPECT_EQ(SqliteRows(file, "Orders").size(), 7470u + size_t(lastPageRows - 9));
 }
@@ -214,7 +237,7 @@ TEST_F(ExportFlowTest, DroppedTableIsReloadedAndExported) {
   form->StringGrid1->setCurrentIndex(QModelIndex());
   form->Button3->click();
   ASSERT_FALSE(dialogs.calls.empty());
-  EXPECT_EQ(dialogs.calls.back().text, "import to table success Events");
+  EXPECT_EQ(dialogs.calls.back().text, "import to table success Events\r1 table, 52 rows written, 0 rejected");
   const auto rows = SqliteRows(file, "Events");
   ASSERT_EQ(rows.size(), 52u);
   EXPECT_EQ(rows[0][1], firstName);

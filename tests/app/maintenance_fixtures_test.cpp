@@ -116,9 +116,13 @@ TEST_F(MaintenanceFlowTest, ImportAllExportsFromTheSelectedTableOnAndNothingUnde
   dialogs.AnswerYesNo(true);
   before = dialogs.calls.size();
   form->Button11->click();
-  ASSERT_EQ(dialogs.calls.size(), before + 1);  // the question alone: the exports ask and say nothing
+  // The question, then the walk's summary: the exports ask and say nothing.
+  ASSERT_EQ(dialogs.calls.size(), before + 2);
   EXPECT_EQ(dialogs.calls[before].kind, "YesNo");
   EXPECT_EQ(dialogs.calls[before].text, "be sure begin from table    dtproperties to  import ? ");
+  const std::string summary = dialogs.calls[before + 1].text.toStdString();
+  EXPECT_TRUE(summary.starts_with("import all: 7 tables, ")) << summary;
+  EXPECT_TRUE(summary.ends_with(" rows written, 0 rejected; 1 table not written")) << summary;
   EXPECT_FALSE(state.shared.ImportAllActive);
 
   auto rows = [&](const std::string& table) {
