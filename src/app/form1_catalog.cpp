@@ -17,6 +17,7 @@
 #include "app/system_text.h"
 #include "catalog/catalog_scan.h"
 #include "catalog/catalog_scan_notes.h"
+#include "storage/file_header.h"
 #include "common/damage_report.h"
 #include "common/trace_log.h"
 
@@ -50,7 +51,9 @@ void TForm1::BeginDamageReport() {
 }
 
 void TForm1::ShowDamageReport(const std::vector<std::string>& notes) {
-  std::string text;
+  // A file shorter than its header says leads every report of its set.
+  std::string text = FileCutText(state_.files);
+  if (!text.empty()) WriteTrace(state_.trace, text);
   for (const std::string& note : notes) {
     WriteTrace(state_.trace, note);
     if (!text.empty()) text += "; ";

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "storage/file_header.h"
+
 namespace kelvaro::cli {
 
 namespace {
@@ -21,6 +23,10 @@ std::string ListedLine(const std::string& text, int32_t page, const FileSet& fil
 }  // namespace
 
 void WriteDamageReport(const DamageReport& report, const FileSet& files, bool verbose, std::FILE* out) {
+  // A file shorter than its header says: whatever the command read, what
+  // lay past the cut is gone.
+  const std::string cut = FileCutText(files);
+  if (!cut.empty()) std::fprintf(out, "kelvaro-cli: %s\n", cut.c_str());
   if (report.empty()) return;
   std::fprintf(out, "kelvaro-cli: %s\n", DamageSummary(report).c_str());
   if (!verbose) return;

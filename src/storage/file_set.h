@@ -40,6 +40,9 @@ struct FileSet {
   int64_t unreadPages = 0;
   int64_t pfsFailures = 0;
   std::vector<int32_t> unreadPageList;   // the global numbers of those pages, ascending
+  // Per file (0 the primary): the page count its header page declares
+  // (storage/file_header.h), -1 when the header does not tell.
+  std::vector<int64_t> declaredPages;
 
   // File number 0 is the primary file, k >= 1 secondary file k - 1; nullptr
   // for any other number.

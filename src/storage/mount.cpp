@@ -13,6 +13,7 @@
 #include "common/number_forms.h"
 #include "storage/page.h"
 #include "storage/file_check.h"
+#include "storage/file_header.h"
 #include "storage/page_checks.h"
 #include "storage/pfs.h"
 #include "storage/torn_bits.h"
@@ -190,6 +191,7 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
   Fail(files);
   files.unreadPages = 0;
   files.unreadPageList.clear();
+  files.declaredPages.clear();
   files.pfsFailures = 0;
   files.versionWord = 0;
 
@@ -255,6 +257,15 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
     total += count;
   }
   files.TotalPages = int32_t(total);
+
+  // The size each file's header page declares: a file cut short holds fewer.
+  files.declaredPages.assign(size_t(files.FileCount()), -1);
+  for (int f = 0; f < files.FileCount(); ++f) {
+    PageBuffer header{};
+    if (files.File(f)->ReadAt(0, header.data(), header.size()) != header.size()) continue;
+    RestoreTornBits(header);
+    files.declaredPages[size_t(f)] = DeclaredPageCount(header).value_or(-1);
+  }
 
   // Exactly one entry per page, empty until its page is read in full: an
   // entry left from the set mounted before would claim a page this set
