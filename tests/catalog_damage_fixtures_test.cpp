@@ -126,7 +126,7 @@ TEST(KnownLayoutFixturesTest, EveryIntactFileGivesTheKnownLayout) {
       }
       EXPECT_EQ(names, expected) << f.file << " object " << table.objectId;
     }
-    EXPECT_EQ(layouts, f.version == SqlVersion::k2000 ? 1 : 2) << f.file;
+    EXPECT_EQ(layouts, 2) << f.file;
   }
 }
 

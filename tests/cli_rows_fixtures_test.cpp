@@ -430,6 +430,44 @@ TEST(CliRowsFixturesTest, RowsTheCatalogKeepsButTheReadMissesAreTold) {
   std::filesystem::remove_all(dir);
 }
 
+// SQL Server 2000 keeps its counts in sysindexes, which can lag: every
+// table of the 2000 file reads its kept count (no note), and a table whose
+// pages are zeroed is told as a note with status 0.
+TEST(CliRowsFixturesTest, RowsMissingUnder2000AreANote) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(original, "catalog-2000/catalog_Data.MDF");
+  std::string err;
+  EXPECT_EQ(Stderr("rows --table Review " + Quote(original), err), 0);
+  EXPECT_EQ(err, "19 rows from 1 of 1 pages\n");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kelvaro-missing2000-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<char> bytes = testing::ReadAll(original);
+  constexpr int32_t kReviewObject = 1509580416;
+  int zeroed = 0;
+  for (size_t page = 0; page + 8192 <= bytes.size(); page += 8192) {
+    int32_t objectId = 0;
+    std::memcpy(&objectId, bytes.data() + page + 24, 4);
+    if (bytes[page + 1] != 1 || objectId != kReviewObject) continue;
+    std::fill(bytes.begin() + std::ptrdiff_t(page), bytes.begin() + std::ptrdiff_t(page + 8192), '\0');
+    ++zeroed;
+  }
+  ASSERT_EQ(zeroed, 1);
+  const std::string path = (dir / "zeroed.mdf").string();
+  testing::WriteAll(path, bytes);
+  EXPECT_EQ(Stderr("rows --table Review " + Quote(path), err), 0);
+  EXPECT_NE(err.find("kelvaro-cli: Review: 0 of 19 rows read (the count SQL Server 2000 keeps can lag behind the "
+                     "table)\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Stderr("dump --out " + Quote((dir / "dump").string()) + " " + Quote(path), err), 0);
+  // The summary names Review alone: every other table read its count.
+  EXPECT_TRUE(err.ends_with("\nkelvaro-cli: Review: 0 of 19 rows read (the count SQL Server 2000 keeps can lag "
+                            "behind the table)\n"))
+      << err;
+  std::filesystem::remove_all(dir);
+}
+
 // Small things of the command line: the program's version, and a table
 // name holding a tab escaped as the tsv rows escape it.
 TEST(CliRowsFixturesTest, ProgramVersionAndEscapedTableNames) {

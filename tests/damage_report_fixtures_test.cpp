@@ -224,11 +224,13 @@ TEST_F(DamageReportFixturesTest, PagesNotReadInFullAreReportedAsPages) {
   // Cut short before the mount: the mount cannot read the last page in full
   // (a page of 6000 bytes still counts), so no read lists it; the scan
   // reports it, the rows of the other pages are written, and the rows the
-  // catalog keeps but the read lost are told, with status 1.
+  // catalog keeps but the read lost are told, with status 1; the header
+  // page's size says the file is cut.
   testing::CliRun run = testing::RunCli("--verbose rows --table Customers " + testing::Quote(cut), false);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "61 rows from 2 of 2 pages\nkelvaro-cli: skipped 1 page: 1 page not read in full; Customers: 61 "
-                     "of 91 rows read\n  page " +
+  EXPECT_EQ(run.err, "61 rows from 2 of 2 pages\nkelvaro-cli: the file is cut: " + std::to_string(last + 1) +
+                         " of 416 pages present\nkelvaro-cli: skipped 1 page: 1 page not read in full; Customers: 61 "
+                         "of 91 rows read\n  page " +
                          std::to_string(last) + ": page not read in full\n");
 }
 

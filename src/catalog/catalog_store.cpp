@@ -177,6 +177,7 @@ struct NamedField {
   std::string_view column;
   std::string Row::*text = nullptr;
   int32_t Row::*number = nullptr;
+  int64_t Row::*wide = nullptr;
 };
 
 template <typename Row>
@@ -186,6 +187,10 @@ constexpr NamedField<Row> TextField(std::string_view column, std::string Row::*f
 template <typename Row>
 constexpr NamedField<Row> IntField(std::string_view column, int32_t Row::*field) {
   return {column, nullptr, field};
+}
+template <typename Row>
+constexpr NamedField<Row> Int64Field(std::string_view column, int64_t Row::*field) {
+  return {column, nullptr, nullptr, field};
 }
 
 const std::array<NamedField<ObjectRow>, 11> kObjectFields = {{
@@ -216,6 +221,21 @@ const std::array<NamedField<SchObjRow>, 11> kSchObjFields = {{
     TextField("modified", &SchObjRow::modified),
 }};
 
+const std::array<NamedField<IndexRow2000>, 12> kIndexFields = {{
+    IntField("id", &IndexRow2000::id),
+    IntField("status", &IndexRow2000::status),
+    TextField("first", &IndexRow2000::first),
+    IntField("indid", &IndexRow2000::indid),
+    TextField("root", &IndexRow2000::root),
+    IntField("keycnt", &IndexRow2000::keycnt),
+    IntField("groupid", &IndexRow2000::groupid),
+    IntField("dpages", &IndexRow2000::dpages),
+    Int64Field("rowcnt", &IndexRow2000::rowcnt),
+    TextField("FirstIAM", &IndexRow2000::FirstIAM),
+    TextField("keys", &IndexRow2000::keys),
+    TextField("name", &IndexRow2000::name),
+}};
+
 // Appends one default (zero, empty) record and fills it by column name: the
 // value at position p goes to the field whose name equals descriptor p's
 // name trimmed of characters 0 to 32 (case matters). Columns with other
@@ -231,6 +251,8 @@ void StoreByName(std::vector<Row>& rows, const std::array<NamedField<Row>, N>& f
       if (f.column != column) continue;
       if (f.text != nullptr) {
         row.*(f.text) = RowReader::CatalogText(values[p]);
+      } else if (f.wide != nullptr) {
+        row.*(f.wide) = ParseCatalogInt64(values[p]);
       } else {
         row.*(f.number) = ParseCatalogInt(values[p]);
       }
@@ -258,6 +280,7 @@ bool StoreCatalogRow(CatalogStore& store, SqlVersion sqlVersion, int32_t objectI
     case SystemTableRows::kRowsetRows2008: StoreRowsetRow2008(store, row); break;
     case SystemTableRows::kAllocUnitRows2008: StoreAllocUnitRow(store.AllocUnitRows2008, row, true); break;
     case SystemTableRows::kSchObjRows: StoreByName(store.SchObjRows, kSchObjFields, columns, values); break;
+    case SystemTableRows::kIndexRows2000: StoreByName(store.IndexRows2000, kIndexFields, columns, values); break;
   }
   return true;
 }
@@ -278,6 +301,7 @@ std::span<const CatalogKey> KeysOf(SystemTableRows rows) {
   static constexpr CatalogKey kRsColKeys[] = {{"rsid", true}, {"rscolid", true}};
   static constexpr CatalogKey kAllocUnitKeys[] = {{"auid", true}, {"type", true}, {"ownerid", true}};
   static constexpr CatalogKey kSchObjKeys[] = {{"id", true}, {"name", false}, {"type", false}};
+  static constexpr CatalogKey kIndexKeys[] = {{"id", true}, {"indid", true}};
   switch (rows) {
     case SystemTableRows::kColumnRows:
     case SystemTableRows::kColParRows: return kColumnKeys;
@@ -290,6 +314,7 @@ std::span<const CatalogKey> KeysOf(SystemTableRows rows) {
     case SystemTableRows::kAllocUnitRows2005:
     case SystemTableRows::kAllocUnitRows2008: return kAllocUnitKeys;
     case SystemTableRows::kSchObjRows: return kSchObjKeys;
+    case SystemTableRows::kIndexRows2000: return kIndexKeys;
   }
   return {};
 }
@@ -346,6 +371,7 @@ void ClearCatalogTable(CatalogStore& store, SqlVersion sqlVersion, int32_t objec
     case SystemTableRows::kRowsetRows2008: store.RowsetRows2008.clear(); return;
     case SystemTableRows::kAllocUnitRows2008: store.AllocUnitRows2008.clear(); return;
     case SystemTableRows::kSchObjRows: store.SchObjRows.clear(); return;
+    case SystemTableRows::kIndexRows2000: store.IndexRows2000.clear(); return;
   }
 }
 
@@ -364,6 +390,7 @@ int32_t CatalogTableSize(const CatalogStore& store, SqlVersion sqlVersion, int32
     case SystemTableRows::kRowsetRows2008: return store.RowsetCount2008();
     case SystemTableRows::kAllocUnitRows2008: return store.AllocUnitCount2008();
     case SystemTableRows::kSchObjRows: return store.SchObjCount();
+    case SystemTableRows::kIndexRows2000: return static_cast<int32_t>(store.IndexRows2000.size());
   }
   return 0;
 }

@@ -26,7 +26,8 @@
 //
 // Which object ids are stored, and into which array, is the version's
 // system-table list (record/system_tables.h, SystemTableRows):
-//   2000  3 -> ColumnRows, 1 -> ObjectRows (by column name)
+//   2000  3 -> ColumnRows, 1 -> ObjectRows (by column name),
+//         2 -> IndexRows2000 (by column name)
 //   2005  41 -> ColParRows, 13 -> HobtColumnRows, 5 -> RowsetRows2005,
 //         4 -> RowsetColumnRows, 7 -> AllocUnitRows2005,
 //         34 -> SchObjRows (by column name)
@@ -205,6 +206,24 @@ struct SchObjRow {
   std::string modified;
 };
 
+// One index of a table (object 2 under 2000, filled by column name): index
+// id 0 is the heap, 1 the clustered index; rowcnt is the row count SQL
+// Server 2000 keeps for them (it can lag behind the table).
+struct IndexRow2000 {
+  int32_t id = 0;  // the table's object id
+  int32_t status = 0;
+  std::string first;  // "0x" + 6 bytes: the first page
+  int32_t indid = 0;
+  std::string root;
+  int32_t keycnt = 0;
+  int32_t groupid = 0;
+  int32_t dpages = 0;
+  int64_t rowcnt = 0;
+  std::string FirstIAM;
+  std::string keys;
+  std::string name;
+};
+
 // The catalog store: one array per system table and layout, plus the
 // partition list of the object last asked for. One instance lives in the
 // program state for the whole run (a second one may hold the catalog of an
@@ -221,6 +240,7 @@ struct CatalogStore {
   std::vector<RowsetRow2008> RowsetRows2008;        // RowsetCount2008
   std::vector<AllocUnitRow> AllocUnitRows2008;      // AllocUnitCount2008
   std::vector<SchObjRow> SchObjRows;                // SchObjCount
+  std::vector<IndexRow2000> IndexRows2000;
   // Rowset ids of the object last asked for by ListObjectRowsets, in the
   // order the data commands number the partitions. Callers empty it first.
   std::vector<int64_t> PartitionList;

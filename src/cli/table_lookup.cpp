@@ -94,6 +94,12 @@ bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliCo
 
 bool ReportMissingRows(const TableReadPlan& plan, const FoundTable& table, const TableReadTotals& totals,
                        CliContext& context) {
+  // 2000's count can lag: a difference is a note and the status stays.
+  if (const std::optional<int64_t> kept2000 = KeptRowCount2000(table.id, context.store, context.shared.SqlVersion)) {
+    std::string note = KeptRowsLagNote(table.name, totals.rows, *kept2000);
+    if (!note.empty()) context.damage.AddMissingRows(std::move(note));
+    return false;
+  }
   const std::optional<int64_t> kept = KeptRowCount(plan, context.store, context.shared.SqlVersion);
   if (!kept.has_value()) return false;
   std::string text = MissingRowsText(table.name, totals.rows, *kept, totals.pagesParsed);

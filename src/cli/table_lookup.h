@@ -53,7 +53,8 @@ bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliCo
 // After a whole-table read: when it got fewer rows than the catalog keeps
 // for the table (KeptRowCount), the damage report says so ("Orders: 0 of 830
 // rows read; ...") and the exit status is 1. Returns true when rows are
-// missing.
+// missing. Under 2000, whose kept count can lag (KeptRowCount2000), a
+// difference is a note in the report and the status stays.
 bool ReportMissingRows(const TableReadPlan& plan, const FoundTable& table, const TableReadTotals& totals,
                        CliContext& context);
 

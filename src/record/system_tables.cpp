@@ -117,6 +117,25 @@ constexpr SchemaColumn kRowsets2012[] = {
 // file of the version has them (a fixture test compares them with each
 // file's own column rows).
 
+// 2000, object 2: one row per index of every table (index id 0 the heap, 1
+// the clustered index), with the table's row count in rowcnt.
+constexpr SchemaColumn kIndexes2000[] = {
+    {"id", kInt, 4, 4},              {"status", kInt, 4, 8},
+    {"first", kBinary, 6, 12},       {"indid", kSmallint, 2, 18},
+    {"root", kBinary, 6, 20},        {"minlen", kSmallint, 2, 26},
+    {"keycnt", kSmallint, 2, 28},    {"groupid", kSmallint, 2, 30},
+    {"dpages", kInt, 4, 32},         {"reserved", kInt, 4, 36},
+    {"used", kInt, 4, 40},           {"rowcnt", kBigint, 8, 44},
+    {"rowmodctr", kInt, 4, 52},      {"reserved3", kTinyint, 1, 56},
+    {"reserved4", kTinyint, 1, 57},  {"xmaxlen", kSmallint, 2, 58},
+    {"maxirow", kSmallint, 2, 60},   {"OrigFillFactor", kTinyint, 1, 62},
+    {"StatVersion", kTinyint, 1, 63}, {"reserved2", kInt, 4, 64},
+    {"FirstIAM", kBinary, 6, 68},    {"impid", kSmallint, 2, 74},
+    {"lockflags", kSmallint, 2, 76}, {"pgmodctr", kInt, 4, 78},
+    {"keys", kVarbinary, 1088, -1},  {"name", kNvarchar, 256, -2},
+    {"statblob", kTypeImage, 16, -3},
+};
+
 // 2000, object 1: one row per object.
 constexpr SchemaColumn kObjects2000[] = {
     {"name", kNvarchar, 256, -1},     {"id", kInt, 4, 4},
@@ -171,6 +190,7 @@ constexpr SystemTablePages kByUnit = SystemTablePages::kByAllocationUnit;
 constexpr SystemTable kTables2000[] = {
     {3, kColumns2000, Rows::kColumnRows, kByObject, 0, After::kSortColumnRows},
     {1, {}, Rows::kObjectRows, kByObject, 0, After::kNothing, kObjects2000},
+    {2, {}, Rows::kIndexRows2000, kByObject, 0, After::kNothing, kIndexes2000},
 };
 
 // The raw column arrays first; once they are converted to column rows, those

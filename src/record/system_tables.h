@@ -15,10 +15,10 @@
 // While the catalog mode is on, the rows of exactly these objects go to the
 // catalog store (ChooseRowRoute); every other row of a version that has a
 // table goes to the grid. The lists:
-//   2000: 3 (column rows), 1 (object rows)
+//   2000: 3 (column rows), 1 (object rows), 2 (index rows)
 //   2005: 41, 13, 5, 4, 34, 7
 //   2008: 41, 3, 5, 34, 7
-// The tables described by column rows (2000: 1; 2005/2008: 34 and 7) have
+// The tables described by column rows (2000: 1 and 2; 2005/2008: 34 and 7) have
 // a known layout as well, taken from every intact file of the version: a
 // damaged column row of one of them would otherwise lose every object.
 // A further version is one more table in system_tables.cpp (and, for a row
@@ -49,6 +49,7 @@ enum class SystemTableRows {
   kRowsetRows2008,
   kAllocUnitRows2008,
   kSchObjRows,
+  kIndexRows2000,
 };
 
 // How the catalog scan selects a system table's pages.

@@ -31,6 +31,21 @@ std::optional<int64_t> KeptRowCount(const TableReadPlan& plan, const CatalogStor
   return sum;
 }
 
+std::optional<int64_t> KeptRowCount2000(int32_t objectId, const CatalogStore& store, SqlVersion sqlVersion) {
+  if (sqlVersion != SqlVersion::k2000) return std::nullopt;
+  for (const IndexRow2000& r : store.IndexRows2000) {
+    // -10: the value the row did not keep.
+    if (r.id == objectId && (r.indid == 0 || r.indid == 1) && r.rowcnt >= 0) return r.rowcnt;
+  }
+  return std::nullopt;
+}
+
+std::string KeptRowsLagNote(std::string_view table, int64_t read, int64_t kept) {
+  if (read >= kept) return {};
+  return std::string(table) + ": " + std::to_string(read) + " of " + std::to_string(kept) +
+         " rows read (the count SQL Server 2000 keeps can lag behind the table)";
+}
+
 std::string MissingRowsText(std::string_view table, int64_t read, int64_t kept, int64_t pagesParsed) {
   if (read >= kept) return {};
   std::string text(table);

@@ -83,6 +83,19 @@ TableDataResult LoadTableData(const TableDataRequest& request, const TableReadCo
       RunObjectPages(id, request.pages, RunContextOf(context, 0), context.run);
       result.outcome = TableDataOutcome::kRead;
       CopyRunState(context.run, result);
+      // A table read whole is compared with the count sysindexes keeps,
+      // which can lag: a difference is a note.
+      const bool whole = !request.givenIdOn && !context.run.MorePages && !request.pages.startFromPageOn &&
+                         !context.skip.skipPagesUpToOn && !context.skip.skipPageListOn &&
+                         context.run.failedPageIndex < 0;
+      if (whole) {
+        if (const std::optional<int64_t> kept = KeptRowCount2000(id, context.store, version)) {
+          result.missingRows = KeptRowsLagNote(ObjectNameOf(context.store, id), context.run.RowCount, *kept);
+          if (!result.missingRows.empty() && context.damage != nullptr) {
+            context.damage->AddMissingRows(result.missingRows);
+          }
+        }
+      }
     }
   } else if (Is2005Or2008(version) && (type == "U" || type == "S")) {
     const bool driven = DrivenByOtherCommand(shared);
