@@ -156,6 +156,9 @@ TEST_F(ScannedWindowTest, TableWithoutRowsetsSaysSo) {
   EXPECT_EQ(DataRows(*form->StringGrid1), 0);
   EXPECT_EQ(form->Edit2->text(), "0");
   EXPECT_TRUE(form->Button2->isEnabled());
+  // The file's header page declares 1280 pages: the damage line says so.
+  EXPECT_TRUE(form->DamageLabel->text().startsWith("the file is cut: 272 of 1280 pages present"))
+      << form->DamageLabel->text().toStdString();
   SaveScreenshot(form.get(), "no_rowsets_message");
 }
 
