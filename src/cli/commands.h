@@ -28,6 +28,8 @@ void AddDeletedCommand(CLI::App& app, CliContext& context);
 void AddDroppedCommand(CLI::App& app, CliContext& context);
 // script: the CREATE TABLE statement of one table on stdout.
 void AddScriptCommand(CLI::App& app, CliContext& context);
+// schema: the database's keys, indexes, constraints and modules as a script.
+void AddSchemaCommand(CLI::App& app, CliContext& context);
 // export: the rows of a table, or of every user table, into a target.
 void AddExportCommand(CLI::App& app, CliContext& context);
 // log: the virtual log files and block counts of a transaction log.

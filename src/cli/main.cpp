@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddDeletedCommand(app, context);
   kelvaro::cli::AddDroppedCommand(app, context);
   kelvaro::cli::AddScriptCommand(app, context);
+  kelvaro::cli::AddSchemaCommand(app, context);
   kelvaro::cli::AddExportCommand(app, context);
   kelvaro::cli::AddLogCommand(app, context);
   try {

@@ -79,7 +79,7 @@ TableShape ComputeTableShape(SqlVersion sqlVersion, const ColumnDescriptors& col
 
 DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
                                        const std::vector<ColumnDescriptor>& columnRows,
-                                       ColumnDescriptors& out, TableShape& shape) {
+                                       ColumnDescriptors& out, TableShape& shape, bool typesAsBytes) {
   ColumnDescriptors built;
   bool knownLayout = false;
   if (!BuiltInSchemaDescriptors(sqlVersion, objectId, built)) {
@@ -98,7 +98,7 @@ DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
   // 2008's reader refused these types; from 2012 on they are written as
   // their bytes (and the undecoded ones reported per column by the front
   // ends, UndecodedColumnNotes).
-  if (sqlVersion == Version::k2008) {
+  if (sqlVersion == Version::k2008 && !typesAsBytes) {
     for (const ColumnDescriptor& d : built) {
       const ColumnType* type = ColumnTypeOf(d);
       if (type != nullptr && !type->refusal2008.empty()) return {false, std::string(type->refusal2008)};

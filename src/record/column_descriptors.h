@@ -23,7 +23,9 @@
 //    in a plain message box (kRefusalSqlVariant / kRefusalType240); the
 //    caller then reports the failure with DescriptorFailureText. From 2012
 //    on these columns are read (sql_variant and the CLR types written as
-//    their bytes).
+//    their bytes). A caller that reads the columns as bytes itself (the
+//    schema reader, whose sysobjvalues has a sql_variant column) passes
+//    `typesAsBytes` and gets no refusal under 2008 either.
 //  - On success `out` and `shape` are replaced. On a refusal both are left
 //    exactly as they were, so the descriptors in force keep matching the
 //    table whose rows are on screen and in the page list.
@@ -77,7 +79,7 @@ struct DescriptorBuild {
 
 DescriptorBuild BuildColumnDescriptors(int32_t objectId, SqlVersion sqlVersion,
                                        const std::vector<ColumnDescriptor>& columnRows,
-                                       ColumnDescriptors& out, TableShape& shape);
+                                       ColumnDescriptors& out, TableShape& shape, bool typesAsBytes = false);
 
 // True when a column row passes the version's column filter.
 bool PassesColumnFilter(SqlVersion sqlVersion, const ColumnDescriptor& row);

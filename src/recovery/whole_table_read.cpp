@@ -37,7 +37,8 @@ TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlV
     return plan;
   }
   const DescriptorBuild build =
-      BuildColumnDescriptors(request.objectId, sqlVersion, store.ColumnRows, plan.columns, plan.shape);
+      BuildColumnDescriptors(request.objectId, sqlVersion, store.ColumnRows, plan.columns, plan.shape,
+                             request.typesAsBytes);
   if (!build.ok) {
     plan.status = TablePlanStatus::kDescriptorFailed;
     plan.refusal = build.refusal;

@@ -43,6 +43,9 @@ struct TableReadPlanRequest {
   // (2005, 2008) to read instead of the catalog's.
   std::optional<int32_t> givenObjectPart;
   std::optional<int16_t> givenIndexPart;
+  // Read the columns 2008 refuses (sql_variant, the CLR types) as their
+  // bytes instead of refusing the table (the schema reader's system tables).
+  bool typesAsBytes = false;
 };
 
 // One allocation unit (or, under 2000, the object id) to read.

@@ -1,0 +1,35 @@
+#pragma once
+// The schema script: a T-SQL script that creates the recovered schema on a
+// SQL Server, in an order that creates each object after what it needs:
+//   1. each table with its columns (type, IDENTITY(seed,increment), NULL or
+//      NOT NULL, a computed column's AS expression, a default constraint),
+//      its primary key, unique constraints and check constraints;
+//   2. the other indexes of every table;
+//   3. the foreign keys (ALTER TABLE ... ADD CONSTRAINT), once every table
+//      they reference exists;
+//   4. the views, functions, procedures and triggers, in order of creation,
+//      each as its stored text.
+// Batches end with "GO" lines. Names are bracketed with "]" doubled
+// (BracketName), so a name read from a data file stays one identifier;
+// expressions and module texts are written as stored. A module whose text is
+// encrypted or missing is a comment line saying so, never made-up text; a
+// comment line never holds a line break of a name.
+// Lines end with LF.
+
+#include <string>
+
+#include "schema/schema_model.h"
+
+namespace kelvaro {
+
+// The whole database: every table, then every module.
+std::string SchemaScript(const DatabaseSchema& schema);
+
+// One table: its CREATE TABLE, its indexes, its foreign keys and its
+// triggers.
+std::string TableSchemaScript(const DatabaseSchema& schema, const TableDefinition& table);
+
+// "[schema].[name]".
+std::string QualifiedName(const std::string& schemaName, const std::string& name);
+
+}  // namespace kelvaro
