@@ -45,15 +45,17 @@ struct BigLog {
 bool BuildBigLog(const std::string& source, BigLog& log) {
   std::ifstream in(source, std::ios::binary);
   const std::vector<char> real((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  kelvaro::LogScanStatus status{};
-  const std::vector<kelvaro::VlfEntry> vlfs = kelvaro::WalkVlfHeaders(kelvaro::LogBytes(
-      reinterpret_cast<const uint8_t*>(real.data()), real.size()), status);
+  kelvaro::LogScanResult walked;
+  kelvaro::WalkVlfHeaders(kelvaro::LogBytes(reinterpret_cast<const uint8_t*>(real.data()), real.size()), walked);
+  const std::vector<kelvaro::VlfEntry>& vlfs = walked.vlfs;
   if (vlfs.empty()) return false;
   log.path = std::filesystem::temp_directory_path() / ("kelvaro_log_bench_" + std::to_string(::getpid()) + ".ldf");
   std::ofstream out(log.path, std::ios::binary | std::ios::trunc);
   out.write(real.data(), 8192);
   uint64_t at = 8192;
-  int32_t sequence = 1;
+  // Above every sequence of the real log, so that its stale blocks stay
+  // older than their VLF's new use.
+  int32_t sequence = 1000;
   while (at < kTargetBytes) {
     for (const kelvaro::VlfEntry& vlf : vlfs) {
       std::vector<char> piece(real.begin() + std::ptrdiff_t(vlf.start),
@@ -61,6 +63,17 @@ bool BuildBigLog(const std::string& source, BigLog& log) {
       std::memcpy(&piece[4], &sequence, 4);
       std::memcpy(&piece[24], &at, 8);
       piece[0] = char(kelvaro::kVlfHeaderMark);
+      // The current blocks carry their VLF's new sequence number.
+      for (uint64_t q = 8192; q + 25 <= piece.size();) {
+        const uint8_t flag = uint8_t(piece[q]);
+        const uint16_t length = uint16_t(uint8_t(piece[q + 6]) | (uint8_t(piece[q + 7]) << 8));
+        if (kelvaro::LogBlockParity(flag) == 0 || !kelvaro::IsLogBlockLength(length)) {
+          q += 512;
+          continue;
+        }
+        if (kelvaro::LogBlockParity(flag) == vlf.parity) std::memcpy(&piece[q + 12], &sequence, 4);
+        q += length;
+      }
       out.write(piece.data(), std::streamsize(piece.size()));
       at += vlf.size;
       ++sequence;

@@ -1,6 +1,15 @@
 // make_seeds: the seed corpora of the fuzz targets, cut from real data files.
 //
-//   make_seeds OUTDIR PAGES-PER-FILE FILE-PAGES DATAFILE...
+//   make_seeds OUTDIR PAGES-PER-FILE FILE-PAGES FILE...
+//
+// For each transaction log given (a name ending in .ldf, in any case) it
+// writes OUTDIR/log_scan/<file>-small: the log made small, from offset 8192
+// on (as the log scan target takes it): its first eight VLFs in file order,
+// each cut to its header page and one page of blocks (the blocks that end
+// inside that page; the rest zeros), with start and size rewritten so that
+// the chain holds; and OUTDIR/log_scan/<file>-<vlf>-<field>: copies with one
+// field of one VLF header bent (mark, parity, sequence, use count, size,
+// start), one bit each, so that the fuzzer starts from broken chains too.
 //
 // Writes, for each data file given:
 //  - OUTDIR/page_parser/<file>-<page>: up to PAGES-PER-FILE data pages that
@@ -13,6 +22,8 @@
 //    than ten pages.
 // The data files are only read. Seeds never go into the source tree.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +64,77 @@ bool Write(const fs::path& path, const uint8_t* data, size_t size) {
   return bool(out);
 }
 
+bool IsLog(const fs::path& file) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".ldf";
+}
+
+uint64_t U64(const std::vector<uint8_t>& b, size_t at) {
+  return at + 8 <= b.size() ? uint64_t(uint32_t(I32(b, at))) | (uint64_t(uint32_t(I32(b, at + 4))) << 32) : 0;
+}
+
+void PutU64(std::vector<uint8_t>& b, size_t at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// The small copy of a log (from offset 8192 on) and the offsets of its
+// headers in it; empty when the file holds no chain from 8192.
+std::vector<uint8_t> SmallLog(const std::vector<uint8_t>& log, std::vector<size_t>& headers) {
+  constexpr size_t kPage = 8192;
+  constexpr size_t kKept = 2 * kPage;  // the header page and one page of blocks
+  std::vector<uint8_t> small;
+  size_t at = kPage;
+  while (headers.size() < 8 && at + kKept <= log.size() && log[at] == 0xAB) {
+    const uint64_t size = U64(log, at + 16);
+    if (size < kKept) break;
+    const size_t base = small.size();
+    headers.push_back(base);
+    small.insert(small.end(), log.begin() + std::ptrdiff_t(at), log.begin() + std::ptrdiff_t(at + kKept));
+    // The blocks that end inside the kept page stay; what follows is zeroed.
+    size_t q = kPage;
+    while (q + 8 <= kKept) {
+      const uint16_t length = U16(small, base + q + 6);
+      const uint8_t flag = small[base + q];
+      const bool block = (flag == 0x50 || flag == 0x58 || flag == 0x90 || flag == 0x98) && length != 0 &&
+                         length % 512 == 0 && q + length <= kKept;
+      if (!block) break;
+      q += length;
+    }
+    std::fill(small.begin() + std::ptrdiff_t(base + q), small.begin() + std::ptrdiff_t(base + kKept), 0);
+    PutU64(small, base + 16, kKept);
+    PutU64(small, base + 24, kPage + base);
+    if (size == 0 || at + size <= at) break;
+    at += size_t(size);
+  }
+  return small;
+}
+
+// Writes the small log and its bent copies; the count written.
+size_t WriteLogSeeds(const fs::path& dir, const std::string& stem, const std::vector<uint8_t>& log) {
+  std::vector<size_t> headers;
+  const std::vector<uint8_t> small = SmallLog(log, headers);
+  if (small.empty()) return 0;
+  size_t written = Write(dir / (stem + "-small"), small.data(), small.size()) ? 1 : 0;
+  // Field offset in the header and the bit flipped.
+  struct Bend {
+    const char* name;
+    size_t byte;
+    uint8_t bit;
+  };
+  const Bend bends[] = {{"mark", 0, 0x01},  {"parity", 1, 0x80},  {"sequence", 4, 0x01}, {"sequence-high", 6, 0x10},
+                        {"uses", 12, 0x01}, {"size", 17, 0x40}, {"size-high", 20, 0x01},   {"start", 25, 0x40}};
+  for (size_t v = 0; v < headers.size(); ++v) {
+    for (const Bend& bend : bends) {
+      std::vector<uint8_t> bent = small;
+      bent[headers[v] + bend.byte] ^= bend.bit;
+      const std::string name = stem + "-" + std::to_string(v) + "-" + bend.name;
+      if (Write(dir / name, bent.data(), bent.size())) ++written;
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +147,8 @@ int main(int argc, char** argv) {
   const size_t filePages = std::stoul(argv[3]);
   fs::create_directories(out / "page_parser");
   fs::create_directories(out / "damaged_file");
+  fs::create_directories(out / "log_scan");
+  size_t logSeeds = 0;
   const std::vector<fuzz::DescriptorSet> sets = fuzz::AllDescriptorSets();
   const size_t firstUser = fuzz::FirstUserSet(sets);
   size_t pageSeeds = 0;
@@ -75,6 +159,10 @@ int main(int argc, char** argv) {
     std::error_code error;
     const uintmax_t size = fs::file_size(file, error);
     if (error) continue;
+    if (IsLog(file)) {
+      logSeeds += WriteLogSeeds(out / "log_scan", stem, ReadHead(file, size_t(size)));
+      continue;
+    }
     const size_t pages = size_t(size / kPageSize);
     // The version word of the boot page.
     const std::vector<uint8_t> head = ReadHead(file, 10 * size_t(kPageSize));
@@ -108,6 +196,6 @@ int main(int argc, char** argv) {
       if (Write(out / "page_parser" / (stem + "-" + std::to_string(p)), seed.data(), seed.size())) ++pageSeeds;
     }
   }
-  std::printf("seeds: %zu pages, %zu files\n", pageSeeds, fileSeeds);
+  std::printf("seeds: %zu pages, %zu files, %zu logs\n", pageSeeds, fileSeeds, logSeeds);
   return 0;
 }

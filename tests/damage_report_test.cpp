@@ -266,5 +266,29 @@ TEST(ParsePageBufferDamage, ReportsEachDamagedSlotWithItsReason) {
   EXPECT_EQ(plain.droppedSlots, stats.droppedSlots);
 }
 
+TEST(DamageSummary, LogDamageHasItsOwnPartAndCountsWhatWasNotKept) {
+  DamageReport report;
+  report.Add(DamageReason::kBadRecordBounds, 7, 1);
+  report.AddLogDamage({LogDamage::kVlfHeader, 262144, "start 0 is not where the header lies (262144)"});
+  report.AddLogDamage({LogDamage::kLogBlock, 16384, "place 17 is not its place in the VLF (16)"});
+  report.CountLogDamage(LogDamage::kLogBlock, 2);
+  report.AddMissingRows("Orders: 0 of 830 rows read");
+  EXPECT_FALSE(report.empty());
+  EXPECT_EQ(report.logDamageTotal(), 4);
+  EXPECT_EQ(report.logDamage().size(), 2u);
+  EXPECT_EQ(DamageSummary(report),
+            "skipped 1 record on 1 page: 1 bad record bounds; transaction log: 1 VLF header that fails its checks, "
+            "3 log block headers that fail their checks; Orders: 0 of 830 rows read");
+  EXPECT_EQ(LogDamageText(report.logDamage()[0]),
+            "offset 262144: VLF header that fails its checks: start 0 is not where the header lies (262144)");
+  DamageReport whole;
+  DamageReport part{DamageReport::StoreAll{}};
+  part.AddLogDamage({LogDamage::kVlfChain, 8192, "no VLF header holds"});
+  whole.AddAll(part);
+  EXPECT_EQ(DamageSummary(whole), "transaction log: 1 break in the VLF chain");
+  whole.Reset();
+  EXPECT_TRUE(whole.empty());
+}
+
 }  // namespace
 }  // namespace kelvaro

@@ -92,6 +92,11 @@ void Tfrmtobrisk::BuildControls() {
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   Edit2 = new QLineEdit(QStringLiteral("Edit2"), this);
   Edit2->setObjectName(QStringLiteral("Edit2"));
+  DamageLabel = new QLabel(this);
+  DamageLabel->setObjectName(QStringLiteral("DamageLabel"));
+  DamageLabel->setStyleSheet(QStringLiteral("color: red;"));
+  DamageLabel->setWordWrap(true);
+  DamageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   GroupBox1 = new QGroupBox(this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -141,6 +146,7 @@ void Tfrmtobrisk::BuildControls() {
   auto* right = new QVBoxLayout;
   right->addWidget(new QLabel(QStringLiteral("事务日志,双击一行显示详细操作日志"), this));
   right->addWidget(StringGrid1, 2);
+  right->addWidget(DamageLabel);
   right->addWidget(new QLabel(QStringLiteral("TRANSation log detail"), this));
   right->addWidget(detailGrid, 1);
   right->addWidget(detailGrid2, 1);

@@ -4,7 +4,10 @@
 // catalog pass, logview/log_catalog_pass.h), lists the user tables in its
 // tree, and scans a transaction log for its virtual log files (VLFs) and log
 // blocks (logview/log_scan.h). After "2 VIEW LOG" StringGrid1 lists the VLFs
-// in sequence order: sequence, parity, start, size, blocks, current blocks.
+// in sequence order: sequence, parity, start, size, blocks, current blocks;
+// only VLFs and blocks whose headers hold are listed. DamageLabel under the
+// grid shows the damage summary of the run (what the catalog pass skipped and
+// what the log scan found wrong), empty when there was none.
 // The filter, detail and paging controls are present but do nothing.
 // Closing the window releases the shared data and ends the program.
 
@@ -17,6 +20,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -59,6 +63,7 @@ class Tfrmtobrisk : public QWidget {
   QProgressBar* Gauge;
   StringGrid* StringGrid1;
   QLineEdit* Edit2;
+  QLabel* DamageLabel;  // the damage summary of the last "2 VIEW LOG"
   // Inert controls of the design.
   QComboBox* ActionTypeBox;
   QPushButton* FilterButton;     // "FILTER"
@@ -77,6 +82,7 @@ class Tfrmtobrisk : public QWidget {
   void ResetTree();
   void ScanLogFile();
   void ShowVlfList();
+  void ShowDamage();
 
   AppState& state_;
   Dialogs& dialogs_;

@@ -1,6 +1,7 @@
 // The log viewer's "2 VIEW LOG": the catalog pass, then the log file scan,
 // whose VLF list then fills StringGrid1.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +20,7 @@ void Tfrmtobrisk::Button1Click() {
   std::vector<std::string> secondaries;
   for (int i = 0; i < ListBox1->count(); ++i) secondaries.push_back(ToSystem(ListBox1->item(i)->text()));
   state_.damage.Reset();
+  DamageLabel->clear();
   const CatalogScanContext context{state_.files, state_.versionChoice, state_.shared, state_.store, state_.columns,
                                    state_.shape, state_.run,          state_.skip,   state_.tables, state_.text,
                                    state_.trace, *host_,              nullptr,       &state_.damage};
@@ -28,14 +30,20 @@ void Tfrmtobrisk::Button1Click() {
     for (QPushButton* b : {BitBtn1, BitBtn3, Button10}) b->setEnabled(false);
   }
   Edit2->setText(QString::number(state_.run.RowCount));
-  if (result.status != CatalogScanStatus::kComplete) return;
+  if (result.status != CatalogScanStatus::kComplete) {
+    ShowDamage();
+    return;
+  }
   state_.shared.CatalogMode = false;
   FilterButton->setEnabled(true);
   PageButton->setEnabled(true);
   CheckBox1->setChecked(true);
   CheckBox1Click();
   ScanLogFile();
+  ShowDamage();
 }
+
+void Tfrmtobrisk::ShowDamage() { DamageLabel->setText(FromSystem(DamageSummary(state_.damage))); }
 
 void Tfrmtobrisk::ScanLogFile() {
   logScan_ = LogScanResult();
@@ -46,6 +54,7 @@ void Tfrmtobrisk::ScanLogFile() {
     return;
   }
   logScan_ = ScanLog(log);
+  TellLogDamage(logScan_, state_.damage);
   ShowVlfList();
   if (logScan_.status == LogScanStatus::kVlfLimit) host_->ShowMessage(MessageText(state_.tables, 78));
 }

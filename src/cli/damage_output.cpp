@@ -40,6 +40,11 @@ void WriteDamageReport(const DamageReport& report, const FileSet& files, bool ve
   for (const DoubtfulPage& page : report.doubtfulPages()) {
     std::fprintf(out, "%s\n", ListedLine(DoubtfulPageText(page), page.page, files).c_str());
   }
+  for (const LogDamageEntry& fault : report.logDamage()) std::fprintf(out, "  %s\n", LogDamageText(fault).c_str());
+  const int64_t unlisted = report.logDamageTotal() - int64_t(report.logDamage().size());
+  if (unlisted > 0) {
+    std::fprintf(out, "  ... and %lld more log faults, not listed\n", static_cast<long long>(unlisted));
+  }
 }
 
 }  // namespace kelvaro::cli

@@ -7,7 +7,9 @@
 // file (counted from 1 in command-line order) and the page number inside it, and entries counted past the stored ones are
 // said to be left out. The pages read although their check failed follow,
 // one line each ("  page 300: checksum fails, 41 rows read (header object id
-// 5)"). Reporting never changes the exit status.
+// 5)"). The faults of a transaction log come last, one line each ("  offset
+// 262144: VLF header that fails its checks: start 0 is not where the header
+// lies"). Reporting never changes the exit status.
 
 #include <cstdio>
 

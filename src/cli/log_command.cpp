@@ -11,6 +11,10 @@
 // message 23, a file that is not a log (no VLF header at offset 8192) says so;
 // both end with exit status 1. A chain of more than 10000 VLFs gives message 78
 // after the lines of the first 10000, and exit status 1.
+// Only VLFs and blocks whose headers hold are listed; what failed goes to the
+// damage report (its summary on stderr after the lines). A broken chain (a
+// VLF header that fails, or a chain that does not reach the end of the file)
+// gives exit status 1; faults of log blocks alone keep status 0.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -76,6 +80,8 @@ void RunLog(const LogOptions& options, CliContext& context) {
     return;
   }
   PrintLog(result);
+  TellLogDamage(result, context.damage);
+  if (result.chainBroken) context.exitCode = 1;
   if (result.status == LogScanStatus::kVlfLimit) {
     context.host.ShowMessage(MessageText(context.tables, 78));
     context.exitCode = 1;

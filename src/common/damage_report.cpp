@@ -30,6 +30,13 @@ constexpr ReasonTexts kDoubtTexts[kPageDoubtCount] = {
     {"page whose checksum fails", "pages whose checksums fail"},
     {"torn page", "torn pages"},
 };
+constexpr ReasonTexts kLogDamageTexts[kLogDamageCount] = {
+    {"VLF header that fails its checks", "VLF headers that fail their checks"},
+    {"break in the VLF chain", "breaks in the VLF chain"},
+    {"log block header that fails its checks", "log block headers that fail their checks"},
+    {"gap in a VLF's log blocks", "gaps in VLFs' log blocks"},
+};
+
 // The doubt of one page in a listing.
 constexpr std::string_view kDoubtShortTexts[kPageDoubtCount] = {"checksum fails", "torn"};
 
@@ -60,6 +67,24 @@ void DamageReport::Reset() {
   for (int64_t& rows : doubtfulRows_) rows = 0;
   doubtful_.clear();
   missingRows_.clear();
+  for (int64_t& c : logCounts_) c = 0;
+  logTotal_ = 0;
+  logDamage_.clear();
+}
+
+void DamageReport::AddLogDamage(LogDamageEntry entry) {
+  const size_t i = size_t(entry.kind);
+  if (i >= kLogDamageCount) return;
+  ++logCounts_[i];
+  ++logTotal_;
+  if (storeAll_ || logDamage_.size() < kStoredEntries) logDamage_.push_back(std::move(entry));
+}
+
+void DamageReport::CountLogDamage(LogDamage kind, int64_t count) {
+  const size_t i = size_t(kind);
+  if (i >= kLogDamageCount || count <= 0) return;
+  logCounts_[i] += count;
+  logTotal_ += count;
 }
 
 void DamageReport::AddDoubtfulPage(PageDoubt doubt, int32_t page, int64_t rows, int32_t objectId) {
@@ -74,6 +99,7 @@ void DamageReport::AddAll(const DamageReport& part) {
   for (const DamageEntry& e : part.entries_) Add(e.reason, e.page, e.slot, e.objectId);
   for (const DoubtfulPage& d : part.doubtful_) AddDoubtfulPage(d.doubt, d.page, d.rows, d.objectId);
   for (const std::string& m : part.missingRows_) missingRows_.push_back(m);
+  for (const LogDamageEntry& l : part.logDamage_) AddLogDamage(l);
 }
 
 void DamageReport::Add(DamageReason reason, int32_t page, int32_t slot, int32_t objectId) {
@@ -110,6 +136,24 @@ std::string DoubtfulSummary(const DamageReport& report) {
 
 namespace {
 
+// "transaction log: 1 VLF header that fails its checks, ...", or the empty
+// text when the report holds no log damage.
+std::string LogSummary(const DamageReport& report) {
+  if (report.logDamageTotal() == 0) return {};
+  std::string text = "transaction log:";
+  bool first = true;
+  for (size_t i = 0; i < kLogDamageCount; ++i) {
+    const int64_t n = report.LogDamageCount(LogDamage(i));
+    if (n == 0) continue;
+    text += first ? " " : ", ";
+    first = false;
+    text += std::to_string(n);
+    text += ' ';
+    text += n == 1 ? kLogDamageTexts[i].one : kLogDamageTexts[i].many;
+  }
+  return text;
+}
+
 std::string WithMissingRows(std::string text, const DamageReport& report) {
   for (const std::string& missing : report.missingRows()) {
     if (!text.empty()) text += "; ";
@@ -124,7 +168,13 @@ std::string SkippedAndDoubtful(const DamageReport& report);
 
 std::string DamageSummary(const DamageReport& report) {
   if (report.empty()) return {};
-  return WithMissingRows(SkippedAndDoubtful(report), report);
+  std::string text = SkippedAndDoubtful(report);
+  const std::string log = LogSummary(report);
+  if (!log.empty()) {
+    if (!text.empty()) text += "; ";
+    text += log;
+  }
+  return WithMissingRows(std::move(text), report);
 }
 
 namespace {
@@ -195,6 +245,19 @@ std::string DamageEntryText(const DamageEntry& entry) {
     text += " (header object id ";
     text += std::to_string(entry.objectId);
     text += ')';
+  }
+  return text;
+}
+
+std::string LogDamageText(const LogDamageEntry& entry) {
+  std::string text = "offset ";
+  text += std::to_string(entry.offset);
+  text += ": ";
+  const size_t i = size_t(entry.kind);
+  text += i < kLogDamageCount ? kLogDamageTexts[i].one : std::string_view("unknown log damage");
+  if (!entry.detail.empty()) {
+    text += ": ";
+    text += entry.detail;
   }
   return text;
 }

@@ -17,6 +17,11 @@
 // skipped records nor skipped pages. A page left out for its failed check is
 // a skipped page (kChecksumFailed, kTornPage).
 //
+// The transaction log scan tells what it found wrong in a log's layout as
+// log damage (AddLogDamage): a kind, the file offset and the words that say
+// what failed. It makes the report non-empty and has its own part of the
+// summary; its offsets are byte offsets in the log file, not pages.
+//
 // Page numbers are global page numbers of the mounted set (the page number
 // inside the primary file for a set of one file). Not thread-safe.
 
@@ -63,6 +68,23 @@ enum class PageDoubt : uint8_t {
   kTorn,           // a sector does not end in the page's torn-bits mark
 };
 inline constexpr size_t kPageDoubtCount = 2;
+
+// What a transaction log's layout got wrong (logview/log_scan.h).
+enum class LogDamage : uint8_t {
+  kVlfHeader,         // a VLF header whose fields fail their checks: that VLF is not listed
+  kVlfChain,          // the chain of VLF headers does not reach the end of the file as one piece
+  kLogBlock,          // a log block header where the VLF's next block belongs fails its checks
+  kLogBlocksMissing,  // a VLF's current blocks go on after a stretch where none was found
+};
+inline constexpr size_t kLogDamageCount = 4;
+
+// One fault of a log: the byte offset in the log file where it lies and
+// what failed ("start 0 is not where the header lies").
+struct LogDamageEntry {
+  LogDamage kind = LogDamage::kVlfHeader;
+  int64_t offset = 0;
+  std::string detail;
+};
 
 // One page whose rows were read although its check failed.
 struct DoubtfulPage {
@@ -112,8 +134,17 @@ class DamageReport {
   void AddMissingRows(std::string text) { missingRows_.push_back(std::move(text)); }
   const std::vector<std::string>& missingRows() const { return missingRows_; }
 
-  // Nothing skipped, no doubtful page read and no rows missing.
-  bool empty() const { return total_ == 0 && doubtful_.empty() && missingRows_.empty(); }
+  // A fault of a transaction log; counted always, stored up to kStoredEntries.
+  void AddLogDamage(LogDamageEntry entry);
+  // Log faults of `kind` counted elsewhere and not kept there: counted only.
+  void CountLogDamage(LogDamage kind, int64_t count);
+  int64_t LogDamageCount(LogDamage kind) const { return logCounts_[size_t(kind)]; }
+  int64_t logDamageTotal() const { return logTotal_; }
+  // The first kStoredEntries log faults, in the order added.
+  const std::vector<LogDamageEntry>& logDamage() const { return logDamage_; }
+
+  // Nothing skipped, no doubtful page read, no rows missing, no log damage.
+  bool empty() const { return total_ == 0 && doubtful_.empty() && missingRows_.empty() && logTotal_ == 0; }
   int64_t Count(DamageReason reason) const { return counts_[size_t(reason)]; }
   int64_t total() const { return total_; }
   // Skipped records (entries with a record reason) and skipped pages.
@@ -142,6 +173,9 @@ class DamageReport {
   int64_t doubtfulRows_[kPageDoubtCount] = {};
   std::vector<DoubtfulPage> doubtful_;
   std::vector<std::string> missingRows_;
+  int64_t logCounts_[kLogDamageCount] = {};
+  int64_t logTotal_ = 0;
+  std::vector<LogDamageEntry> logDamage_;
   bool storeAll_ = false;
 };
 
@@ -154,9 +188,16 @@ class DamageReport {
 // (after "; " when something was skipped), in the order of PageDoubt:
 //   "41 rows from 1 page whose checksum fails"
 //   "41 rows from 2 pages whose checksums fail, 12 rows from 1 torn page"
+// The log damage follows (after "; " when anything came before), by kind in
+// the order of LogDamage:
+//   "transaction log: 1 VLF header that fails its checks, 1 break in the VLF chain"
 // The missing rows come last, each after "; ":
 //   "Orders: 0 of 830 rows read; its pages are zeroed or past the end of the file"
 std::string DamageSummary(const DamageReport& report);
+
+// One log fault: "offset 262144: VLF header that fails its checks: start 0
+// is not where the header lies".
+std::string LogDamageText(const LogDamageEntry& entry);
 
 // One doubtful page: "page 300: checksum fails, 41 rows read (header object
 // id 5)", "page 7: torn, 1 row read"; without the object part when it is 0.

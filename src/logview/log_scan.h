@@ -1,46 +1,56 @@
 #pragma once
 // The log file scan: the virtual log files (VLFs) of a transaction log and
-// the log blocks inside them.
+// the log blocks inside them, with every header checked before it is listed.
 //
-// Layout, as this scan reads it (all fields little-endian):
-//  - The first VLF header lies at offset 8192, after the file's first page. A
-//    VLF header is 512 bytes; byte 0 is 0xAB, byte 1 the VLF's parity (0x40 or
-//    0x80 when in use), bytes 4-7 its sequence number (signed), bytes 16-23
-//    its size in bytes and bytes 24-31 its start offset. The next header lies
-//    at start + size.
+// Layout (docs/formats/transaction-log.md; all fields little-endian):
+//  - The first VLF header lies at offset 8192, after the file's first page.
+//    Each VLF begins with its 512-byte header (vlf_header.h) and lies in
+//    whole 8192-byte pages; the next VLF begins where it ends, and the last
+//    ends where the file ends.
 //  - A VLF's log blocks are searched from start + 8192 up to start + size in
-//    steps of 512 bytes. A block starts with a flag byte 0x50, 0x58 (parity
-//    0x40) or 0x90, 0x98 (parity 0x80); block bytes 6 (low) and 7 (high) hold
-//    its length, a non-zero multiple of 512, and bytes 12-15 its VLF's
-//    sequence number. A block is current when its parity is its VLF's.
+//    steps of 512 bytes (log_block_header.h). A block is current when its
+//    parity is its VLF's; the current blocks follow each other without a gap
+//    from start + 8192, and stale blocks of an earlier use may lie after them.
 //
-// The walk stops when the next header would not lie after the current one
-// (a size of 0, a start pointing back, or a sum past 64 bits), when it would
-// not fit in the file, when it lacks the 0xAB mark, or after kMaxVlfs
-// entries (status kVlfLimit: the front ends show message 78). The VLFs are
-// sorted by sequence number; those with sequence 0 or another parity than
-// 0x40 and 0x80 are not searched. A block header cut short by the end of the
-// file, or a file ending inside a VLF, ends that VLF's search quietly.
-// At most kMaxLogBlocks blocks are listed (blockLimit says the search stopped
-// there).
+// The walk (WalkVlfHeaders) lists a VLF only when its header passes
+// CheckVlfHeader, no header that holds lies inside it, and its end is the
+// end of the file or the place of the next header (one that holds, or a
+// damaged one that is still meant as a header there). Otherwise the fault
+// goes to `faults` and the walk looks for the next header that holds at the
+// following 8192-byte steps; with none, the chain ends there. Any fault of
+// the walk marks the chain broken (`chainBroken`). The walk also stops after
+// kMaxVlfs entries (status kVlfLimit: the front ends show message 78).
 //
-// A file whose first header cannot be read or lacks the mark is not a log
-// (kNotALog, nothing listed).
+// The VLFs are sorted by sequence number; those never used (parity 0) are
+// not searched. A candidate block (a flag byte, then a length the search can
+// step by) is listed when it passes CheckLogBlockHeader. One that fails where
+// the VLF's next current block belongs is told (kLogBlock); one that fails
+// elsewhere is stale bytes and is passed over quietly, as are bytes that are
+// no block. A current block found after a stretch without one is told
+// (kLogBlocksMissing). When current blocks with their right places carry
+// another sequence number and none carries the header's, the header's is
+// wrong: the VLF is told (kVlfHeader), and neither it nor its blocks are
+// listed. A block header cut short by the end of the file, or a file ending
+// inside a VLF, ends that VLF's search. At most kMaxLogBlocks blocks are
+// listed (blockLimit says the search stopped there).
+//
+// A file whose bytes at 8192 are not meant as a VLF header (no mark, and no
+// start of 8192) is not a log (kNotALog, nothing listed).
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/damage_report.h"
+#include "logview/log_block_header.h"
 #include "logview/log_source.h"
+#include "logview/vlf_header.h"
 
 namespace kelvaro {
 
 constexpr int64_t kFirstVlfHeaderOffset = 8192;
-constexpr int64_t kVlfHeaderBytes = 512;
-constexpr int64_t kVlfBlockOffset = 8192;  // from the VLF's start to its first block
-constexpr int64_t kLogBlockStep = 512;
-constexpr uint8_t kVlfHeaderMark = 0xAB;
+constexpr int64_t kVlfBlockOffset = kVlfPage;  // from the VLF's start to its first block
 constexpr size_t kMaxVlfs = 10000;
 constexpr size_t kMaxLogBlocks = 10000001;
 
@@ -74,19 +84,23 @@ struct LogScanResult {
   std::vector<VlfEntry> vlfs;          // VlfList, sorted by sequence
   std::vector<LogBlockEntry> blocks;   // LogBlockList, in the VLFs' sorted order
   bool blockLimit = false;             // the search stopped at kMaxLogBlocks
+  // A VLF header failed its checks or the chain did not reach the end of the
+  // file as one piece: VLFs may be missing from the list.
+  bool chainBroken = false;
+  // What failed, in the order found: at most DamageReport::kStoredEntries;
+  // faultCounts counts them all, per kind.
+  std::vector<LogDamageEntry> faults;
+  std::array<int64_t, kLogDamageCount> faultCounts{};
 };
 
-// Walks the VLF headers (unsorted, in file order).
-std::vector<VlfEntry> WalkVlfHeaders(const LogSource& log, LogScanStatus& status);
-
-// Searches one VLF for blocks, appending them to `blocks` and counting them
-// in `vlf`; false when `blocks` reached kMaxLogBlocks.
-bool ScanVlfBlocks(const LogSource& log, VlfEntry& vlf, std::vector<LogBlockEntry>& blocks);
+// Walks the VLF headers into result.vlfs (in file order), with status,
+// chainBroken and the faults found.
+void WalkVlfHeaders(const LogSource& log, LogScanResult& result);
 
 // The whole scan: walk, sort by sequence, block search of each VLF in use.
 LogScanResult ScanLog(const LogSource& log);
 
-// The parity a block's flag byte carries; 0 when it is no block flag.
-uint8_t LogBlockParity(uint8_t flag);
+// Adds the faults of a scan to `damage` (with those counted but not kept).
+void TellLogDamage(const LogScanResult& result, DamageReport& damage);
 
 }  // namespace kelvaro

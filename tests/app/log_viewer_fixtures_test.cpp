@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "app/frmlanguage.h"
 #include "app/frmtobrisk.h"
 #include "app/string_grid.h"
+#include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/scripted_dialogs.h"
 #include "support/window_test_support.h"
@@ -133,6 +135,48 @@ TEST(LogViewer, ViewLogReadsTheCatalogAndListsTheVlfs) {
   EXPECT_EQ(current, 52);
   EXPECT_TRUE(Messages(dialogs).empty());
   SaveScreenshot(&viewer, "log_viewer_scanned");
+}
+
+TEST(LogViewer, ADamagedLogShowsItsDamageAndListsWhatHolds) {
+  KELVARO_REQUIRE_FIXTURE(mdf, "pubs-2008/pubs.mdf");
+  KELVARO_REQUIRE_FIXTURE(ldf, "pubs-2008/pubs_log.ldf");
+  // The second VLF's header (offset 262144) loses its mark.
+  std::vector<char> bytes = testing::ReadAll(ldf);
+  ASSERT_EQ(bytes.size(), 516096u);
+  bytes[262144] = 0;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string copy = dir.path().toStdString() + "/damaged_log.ldf";
+  testing::WriteAll(copy, bytes);
+  struct Case {
+    std::string ldf;
+    int vlfs;
+    QString damage;
+  };
+  const Case cases[] = {
+      {ldf, 2, QString()},
+      {copy, 1, QStringLiteral("transaction log: 1 VLF header that fails its checks, 1 break in the VLF chain")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ldf);
+    AppState state;
+    BuildEnglishTable(state.tables);
+    SelectLanguage(state.tables, 1);
+    ScriptedDialogs dialogs;
+    Tfrmtobrisk viewer(state, dialogs);
+    ShowActive(&viewer);
+    dialogs.AnswerFile(QString::fromStdString(mdf));
+    viewer.BitBtn1->click();
+    dialogs.AnswerFile(QString::fromStdString(c.ldf));
+    viewer.BitBtn3->click();
+    viewer.Button1->click();
+    EXPECT_EQ(viewer.StringGrid1->RowCount(), c.vlfs + 1);
+    EXPECT_EQ(viewer.StringGrid1->Cell(1, c.vlfs), "27");  // the VLF in use is listed either way
+    EXPECT_EQ(viewer.DamageLabel->text(), c.damage);
+    EXPECT_EQ(viewer.DamageLabel->isVisible(), true);
+    EXPECT_TRUE(Messages(dialogs).empty());
+    if (!c.damage.isEmpty()) SaveScreenshot(&viewer, "log_viewer_damaged");
+  }
 }
 
 TEST(LogViewer, WithoutALogFileTheCatalogLoadsAndMessage23Shows) {
