@@ -301,6 +301,44 @@ TEST_F(CliExportTest, EmptyBinaryValuesArriveEmptyNotNull) {
   EXPECT_EQ(counts, "0\n5\n");
 }
 
+// The keys of a 2005 and later file go with its rows: each of Northwind's 13
+// tables has its primary key, which SQLite enforces; its 26 other indexes
+// are made after the rows; NOT NULL and the foreign keys are declared; the
+// 16 views and 7 procedures are kept word for word in kelvaro_modules.
+TEST_F(CliExportTest, NorthwindKeysIndexesAndModulesArriveInSqlite) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "the sqlite3 shell is not installed";
+  const std::string file = Path("keys.db");
+  const testing::CliRun run = RunCli("export --all --sqlite " + Quote(file) + " " + Quote(northwind));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("export: 23 views, procedures, functions and triggers written to kelvaro_modules\n"),
+            std::string::npos)
+      << run.err;
+  const std::string answer = Path("answer.txt");
+  const auto ask = [&](const std::string& sql) {
+    std::filesystem::remove(answer);
+    std::system(("sqlite3 " + Quote(file) + " " + Quote(sql) + " > " + Quote(answer) + " 2>&1").c_str());
+    std::ifstream in(answer);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(ask("select count(*) from sqlite_master m, pragma_table_info(m.name) p"
+                " where m.type = 'table' and m.name <> 'kelvaro_modules' and p.pk = 1"),
+            "13\n");  // the first column of every primary key (Order Details has two)
+  EXPECT_EQ(ask("select count(*) from sqlite_master where type = 'index' and name like '%.%'"), "26\n");
+  EXPECT_EQ(ask("select count(*) from pragma_foreign_key_list('Orders')"), "3\n");
+  EXPECT_EQ(ask("select \"notnull\" from pragma_table_info('Orders') where name in ('OrderID', 'CustomerID')"
+                " order by cid"),
+            "1\n0\n");
+  EXPECT_EQ(ask("select kind, count(*) from kelvaro_modules group by kind order by kind"), "procedure|7\nview|16\n");
+  EXPECT_EQ(ask("select instr(definition, 'create view Invoices AS' || char(13, 10) || 'SELECT Orders.ShipName, ') > 0"
+                " from kelvaro_modules where name = 'Invoices'"),
+            "1\n");
+  EXPECT_NE(ask("insert into \"Order Details\" select * from \"Order Details\" limit 1")
+                .find("UNIQUE constraint failed"),
+            std::string::npos);
+}
+
 // Names that are hostile to SQL: each target quotes them in its own way, and
 // the table arrives whole (a copy of Northwind whose Shippers is renamed).
 TEST_F(CliExportTest, HostileTableNameArrivesInEveryTarget) {
@@ -324,7 +362,9 @@ TEST_F(CliExportTest, HostileTableNameArrivesInEveryTarget) {
   std::ofstream(copy, std::ios::binary) << bytes;
   const std::string name = "S]\"p'[rs";
   const std::string file = Path("hostile.db");
-  const testing::CliRun run = RunCli("export --table " + Quote(name) + " --sqlite " + Quote(file) + " " + Quote(copy));
+  // Without keys: appending the same rows again must add them.
+  const testing::CliRun run =
+      RunCli("export --no-keys --table " + Quote(name) + " --sqlite " + Quote(file) + " " + Quote(copy));
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string count = Path("count.txt");
   const auto rowsInTarget = [&] {
@@ -340,7 +380,7 @@ TEST_F(CliExportTest, HostileTableNameArrivesInEveryTarget) {
   EXPECT_NE(run.err.find("export: 1 table, 3 rows written, 0 rejected\n"), std::string::npos) << run.err;
 
   // The table is there now: left as it is unless asked to append or replace.
-  const std::string again = "export --table " + Quote(name) + " --sqlite " + Quote(file) + " " + Quote(copy);
+  const std::string again = "export --no-keys --table " + Quote(name) + " --sqlite " + Quote(file) + " " + Quote(copy);
   const testing::CliRun refused = RunCli(again, false);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("table " + name + " is already in the target; nothing written into it"), std::string::npos)
@@ -392,7 +432,13 @@ TEST_F(CliExportTest, TableOfMoreThanOneGridPageArrivesWhole) {
     }
   }
   const std::string file = Path("big.db");
-  const testing::CliRun run = RunCli("export --table Orders --sqlite " + Quote(file) + " " + Quote(copy));
+  // With its primary key the repeated rows are refused and told; without
+  // keys every row read arrives.
+  const testing::CliRun keyed = RunCli("export --table Orders --sqlite " + Quote(Path("keyed.db")) + " " + Quote(copy), false);
+  EXPECT_EQ(keyed.status, 1);
+  EXPECT_NE(keyed.err.find("export: Orders: 830 rows, 6640 rejected by the target"), std::string::npos) << keyed.err;
+  EXPECT_NE(keyed.err.find("--no-keys keeps rows the keys refuse"), std::string::npos);
+  const testing::CliRun run = RunCli("export --no-keys --table Orders --sqlite " + Quote(file) + " " + Quote(copy));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("export: Orders: 7470 rows"), std::string::npos) << run.err;
   EXPECT_EQ(CompareTable(copy, file, "Orders"), 7470u);

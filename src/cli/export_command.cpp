@@ -1,7 +1,7 @@
 // kelvaro-cli export (--table NAME | --all) [--deleted]
 //                    (--sqlite FILE | --script FILE | --odbc "CONNECTION")
 //                    [--version V] PRIMARY [SECONDARY...] [--skip-free-pages] [--skip-bad-pages]
-//                    [--jobs N]
+//                    [--jobs N] [--no-keys]
 //
 // The data export of the window without its questions (the import-all
 // answers): every row of one table, or of every user table (--all), or with
@@ -22,7 +22,13 @@
 // the statements of rows without large values built there) while the rows
 // go into the target on the calling thread in page order, large values
 // fetched there: the target gets the same rows in the same order as with
-// --jobs 1.
+// --jobs 1. A SQLite file of a 2005 or later database also gets each
+// table's NOT NULL, primary key, unique constraints and foreign keys, its
+// indexes after the rows, and with --all the texts of the views,
+// procedures, functions and triggers in kelvaro_modules (sqlite_schema.h);
+// what of the schema could not be read is named ("export: schema: ...").
+// --no-keys leaves keys, NOT NULL and indexes out, so that rows a key would
+// refuse (the same row recovered twice from a damaged file) are kept.
 #include <QCoreApplication>
 #include <cstdio>
 #include <memory>
@@ -41,10 +47,12 @@
 #include "export/export_run_rows.h"
 #include "export/export_summary.h"
 #include "export/script_file.h"
+#include "export/sqlite_schema.h"
 #include "recovery/deleted_rows.h"
 #include "recovery/deleted_rows_runs.h"
 #include "recovery/lob_fetch.h"
 #include "recovery/whole_table_read.h"
+#include "schema/schema_reader.h"
 #include "target/target_open.h"
 
 namespace kelvaro::cli {
@@ -56,6 +64,7 @@ struct ExportOptions {
   std::string table;
   bool all = false;
   bool deleted = false;
+  bool noKeys = false;
   std::string sqlite;
   std::string script;
   std::string odbc;
@@ -114,7 +123,7 @@ std::vector<FoundTable> TablesOf(const ExportOptions& options, CliContext& conte
 
 // Exports one table; false when something of it went wrong.
 bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTarget& target,
-                 CliContext& context, ExportSummary& summary) {
+                 CliContext& context, ExportSummary& summary, const DatabaseSchema* schema) {
   TableReadPlanRequest request;
   request.objectId = table.id;
   request.objectType = table.type;
@@ -130,6 +139,11 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
   DataExportOptions exportOptions;
   exportOptions.tableName = table.name;
   exportOptions.ifExists = ParseIfTableExists(options.ifExists).value_or(IfTableExists::kFail);
+  if (schema != nullptr) {
+    for (const TableDefinition& definition : schema->tables) {
+      if (definition.objectId == table.id) exportOptions.schema = &definition;
+    }
+  }
   std::optional<DataExport> exporter;
   if (target.database != nullptr) {
     exporter.emplace(*target.database, plan.columns, exportOptions, exportContext);
@@ -181,11 +195,15 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
                      (options.deleted ? " deleted rows" : " rows");
   if (done.rowsRejected > 0) {
     line += ", " + std::to_string(done.rowsRejected) + " rejected by the target (first: " + done.firstError + ")";
+    if (exportOptions.schema != nullptr) line += "; --no-keys keeps rows the keys refuse";
   }
   if (done.valuesNotFetched > 0) line += ", " + std::to_string(done.valuesNotFetched) + " large values not fetched (null)";
   if (done.replaced) line += " (the table that was in the target dropped and made anew)";
   if (done.columnsLeftOut > 0) line += ", " + std::to_string(done.columnsLeftOut) + " columns without an export form left out";
   std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& index : done.indexesNotMade) {
+    std::fprintf(stderr, "export: %s: index not made: %s\n", table.name.c_str(), index.c_str());
+  }
   return done.rowsRejected == 0 && !done.writeFailed && failedPages == 0;
 }
 
@@ -223,13 +241,33 @@ void RunExport(const ExportOptions& options, CliContext& context) {
     context.exitCode = 1;
     return;
   }
+  // A SQLite file gets the keys, indexes and foreign keys of each table and
+  // the texts of the modules (2005 and later files).
+  std::optional<DatabaseSchema> schema;
+  if (!options.sqlite.empty() && HasRowsets(context.shared.SqlVersion) && !options.deleted && !options.noKeys) {
+    const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
+                                context.text,  context.tables, context.host, &context.damage};
+    schema = ReadDatabaseSchema(rows, context.store);
+    for (const std::string& problem : schema->problems) std::fprintf(stderr, "export: schema: %s\n", problem.c_str());
+  }
   ExportSummary summary;
   for (const FoundTable& table : tables) {
-    if (!ExportTable(table, options, target, context, summary)) context.exitCode = 1;
+    if (!ExportTable(table, options, target, context, summary, schema ? &*schema : nullptr)) context.exitCode = 1;
     if (target.script.failed()) {
       std::fprintf(stderr, "export: the script file could not be written\n");
       context.exitCode = 1;
       break;
+    }
+  }
+  if (schema.has_value() && options.all && !schema->modules.empty() && target.database != nullptr) {
+    std::string error;
+    if (!WriteSqliteModules(*target.database, schema->modules, &error)) {
+      std::fprintf(stderr, "export: the views, procedures, functions and triggers could not be written to %s: %s\n",
+                   kSqliteModulesTable, error.c_str());
+      context.exitCode = 1;
+    } else {
+      std::fprintf(stderr, "export: %zu views, procedures, functions and triggers written to %s\n",
+                   schema->modules.size(), kSqliteModulesTable);
     }
   }
   context.host.EndProgress();
@@ -250,6 +288,9 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
   command->add_option("--table", options->table, "the table's name, exactly as stored");
   command->add_flag("--all", options->all, "every user table");
   command->add_flag("--deleted", options->deleted, "the deleted rows of the table instead of its rows");
+  command->add_flag("--no-keys", options->noKeys,
+                    "SQLite: create the tables without keys, NOT NULL or indexes, so that rows the keys would refuse "
+                    "(a damaged file's repeated rows) are kept");
   command->add_option("--sqlite", options->sqlite, "a SQLite file (created when missing)");
   command->add_option("--script", options->script, "a text file of INSERT statements (overwritten)");
   command->add_option("--odbc", options->odbc, "an ODBC connection string");

@@ -8,6 +8,7 @@
 #include "common/number_forms.h"
 #include "common/trace_log.h"
 #include "export/insert_statement.h"
+#include "export/sqlite_schema.h"
 #include "export/table_script.h"
 #include "recovery/lob_cells.h"
 #include "recovery/lob_fetch.h"
@@ -142,7 +143,10 @@ void DataExport::Start() {
   }
   if (!SettleExistingTable()) return;
   if (kind_ == ExportTargetKind::kSqlite) {
-    target_->Execute(SqliteTableStatement(name_, columns_, exported_));
+    target_->Execute(options_.schema != nullptr
+                         ? SqliteSchemaTableStatement(name_, columns_, exported_, *options_.schema)
+                         : SqliteTableStatement(name_, columns_, exported_));
+    createdSqliteTable_ = true;
     BeginBatch();
     return;
   }
@@ -307,6 +311,17 @@ const DataExportTotals& DataExport::Finish() {
   if (finished_) return totals_;
   finished_ = true;
   CommitBatch();
+  if (createdSqliteTable_ && options_.schema != nullptr) {
+    // The indexes once the rows are in; one that cannot be made (rows the
+    // recovery got twice under a unique index) is traced, the rows stay.
+    for (const std::string& statement : SqliteIndexStatements(name_, columns_, exported_, *options_.schema)) {
+      std::string error;
+      if (!target_->Execute(statement, &error)) {
+        WriteTrace(context_.trace, "export " + BracketName(name_) + ": " + statement + ": " + error);
+        totals_.indexesNotMade.push_back(statement + ": " + error);
+      }
+    }
+  }
   if (target_ != nullptr && totals_.identitySent) target_->Execute(IdentityInsertStatement(name_, false));
   if (file_ != nullptr && file_->failed()) totals_.writeFailed = true;
   return totals_;

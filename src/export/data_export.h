@@ -37,6 +37,7 @@
 #include "localisation/message_table.h"
 #include "record/column_descriptor.h"
 #include "record/row_sink.h"
+#include "schema/schema_model.h"
 
 namespace kelvaro {
 
@@ -87,6 +88,10 @@ struct DataExportOptions {
   bool skipCreate = false;   // "only tables with rows" and no rows: no CREATE, no identity statements
   ExportFilter filter;
   bool traceRows = false;    // trace every inserted row (percent + ":" + row)
+  // The table's recovered schema, when read: a SQLite target then gets its
+  // NOT NULL, keys and foreign keys in the CREATE TABLE and its indexes
+  // after the rows (sqlite_schema.h). Not owned; must outlive the run.
+  const TableDefinition* schema = nullptr;
 };
 
 struct DataExportTotals {
@@ -102,6 +107,7 @@ struct DataExportTotals {
   std::string refusal;       // why, naming the table
   bool writeFailed = false;  // the script file could not be written
   std::string firstError;    // the target's words for the first rejected row
+  std::vector<std::string> indexesNotMade;  // SQLite: index statements the target refused, with its words
 };
 
 // The records a run uses; the caller owns them.
@@ -177,6 +183,7 @@ class DataExport {
   bool inBatch_ = false;
   bool started_ = false;
   bool finished_ = false;
+  bool createdSqliteTable_ = false;
   DataExportTotals totals_;
 };
 
