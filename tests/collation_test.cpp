@@ -54,7 +54,8 @@ TEST(CollationCodePage, IdsOfRealFilesAndTheSortIdsOfSqlCollations) {
       {SqlCollation(146), 1256, "SQL_Latin1_General_CP1256_CI_AS"},
       {SqlCollation(154), 1257, "SQL_Latin1_General_CP1257_CI_AS"},
       // Not known: read in the default data code page.
-      {0, 0, "no collation (non-text columns, NULL in 2000)"},
+      {0, 0, "no collation (non-text columns)"},
+      {-10, 0, "the catalog's mark of a NULL (2000's non-text columns)"},
       {53280, 0, "Windows family 32 (cinema-2022)"},
       {53251, 0, "Windows family 3"},
       {SqlCollation(71), 0, "a sort id outside the table"},
@@ -199,12 +200,13 @@ TEST(CollationNotes, TellEachCollationNotReadInItsOwnCodePageOnce) {
   ColumnDescriptors columns = MixedColumns();
   columns.push_back(TextColumn("unknown2", kTypeText, 16, -7, 8, 53280));
   columns.push_back(TextColumn("wide", kTypeNVarChar, 50, -8, 9, 53280));  // UTF-16: no code page
+  columns.push_back(TextColumn("null", kTypeChar, 2, 10, 10, -10));
   const std::vector<std::string> notes = UnknownCollationNotes("Films", columns, utf8);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0],
             "columns unknown, unknown2 of Films have collation id 53280 (0x0000D020), whose code page is not "
             "known: read as CP1252");
-  EXPECT_EQ(notes[1], "column none of Films has no collation id: read as CP1252");
+  EXPECT_EQ(notes[1], "columns none, null of Films have no collation id: read as CP1252");
 }
 
 }  // namespace

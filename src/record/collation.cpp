@@ -69,7 +69,7 @@ int WindowsFamilyCodePage(uint16_t family) {
 }
 
 int CollationCodePage(int32_t collationId) {
-  if (collationId == 0) return 0;
+  if (IsNoCollation(collationId)) return 0;
   const CollationFields fields = SplitCollationId(collationId);
   if (fields.reserved != 0) return 0;
   if (fields.sortId != 0) return SortIdCodePage(fields.sortId);
@@ -88,8 +88,9 @@ std::vector<std::string> UnknownCollationNotes(std::string_view tableName, const
     if (type == nullptr || type->text != ValueText::kText) continue;
     if (text.ReadsDataCodePage(ColumnCodePage(column))) continue;
     auto it = groups.begin();
-    while (it != groups.end() && it->first != column.collationid) ++it;
-    if (it == groups.end()) it = groups.insert(groups.end(), {column.collationid, {}});
+    const int32_t id = IsNoCollation(column.collationid) ? 0 : column.collationid;
+    while (it != groups.end() && it->first != id) ++it;
+    if (it == groups.end()) it = groups.insert(groups.end(), {id, {}});
     it->second.push_back(column.name);
   }
   const std::string readAs = ": read as " + text.pages().data;

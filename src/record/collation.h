@@ -15,7 +15,8 @@
 // published table of sort orders. A Windows collation's code page follows
 // from its family; only the families whose code page this program knows for
 // certain are read in it. Everything else (an unknown sort id or family, a
-// set bit 20-23, no id at all) has code page 0: the column is read in the
+// set bit 20-23, no id at all: 0, or -10, the catalog's mark of a NULL) has
+// code page 0: the column is read in the
 // default data code page, and UnknownCollationNotes says so.
 //
 // Pure functions of the id, no state: safe on any thread.
@@ -47,6 +48,10 @@ constexpr CollationFields SplitCollationId(int32_t collationId) {
 int SortIdCodePage(uint8_t sortId);
 // The Windows code page of a Windows collation family, 0 when not known.
 int WindowsFamilyCodePage(uint16_t family);
+// A collation id that names no collation: 0, or -10, the catalog store's
+// mark of a missing value (2000 keeps NULL for non-text columns).
+constexpr bool IsNoCollation(int32_t collationId) { return collationId == 0 || collationId == -10; }
+
 // The Windows code page of a collation id (1252, 1251, 932 ...), 0 when it is
 // not known.
 int CollationCodePage(int32_t collationId);

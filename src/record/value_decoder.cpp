@@ -360,7 +360,7 @@ bool WritesColumnValuesDirectly(const TextConverter& text) {
 bool WritesColumnValuesDirectly(const TextConverter& text, const ColumnDescriptors& columns) {
   if (!WritesColumnValuesDirectly(text)) return false;
   for (const ColumnDescriptor& column : columns) {
-    if (column.collationid == 0) continue;
+    if (IsNoCollation(column.collationid)) continue;
     const ColumnType* type = ColumnTypeOf(column);
     if (type != nullptr && type->text == ValueText::kText && !text.WritesDataDirectly(ColumnCodePage(column)))
       return false;
