@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/codepage.h"
@@ -150,6 +151,101 @@ TEST(TextConverter, ProgramLiteralsAndFrontEndTexts) {
 // (marks often), other units, surrogates and U+0000, at every length around
 // the blocks of eight units, with bytes readable past the text that hold
 // marks and must not count.
+// One converter reads the data of every column in the column's own code
+// page, the single-byte ones through their tables (written directly too),
+// the multi-byte ones through iconv; a page iconv does not know, and code
+// page 0, read as the default data code page.
+struct DataCase {
+  int codePage;
+  std::string bytes;
+  std::string expected;
+};
+
+const std::vector<DataCase>& DataCases() {
+  static const std::vector<DataCase> cases = {
+      {1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+      {1250, "\xA3\xF3\x64\x9F", "Łódź"},
+      {1253, "\xD9\xEC\xDD\xE3\xE1", "Ωμέγα"},
+      {437, "M\x81nchen", "München"},
+      {1252, "caf\xE9", "café"},
+      {0, "caf\xE9", "café"},
+      {932, "\x93\xFA\x96\x7B", "日本"},
+      {936, "\xD6\xD0\xCE\xC4", "中文"},
+      {950, "\xA4\xA4\xA4\xE5", "中文"},
+      {949, "\xC7\xD1\xB1\xB9", "한국"},
+      {65001, "\xE4\xB8\xAD", "中"},
+      {932, "\x93", "?"},  // a lead byte without its trail byte
+      {99999, "caf\xE9", "café"},  // no such code page: the default
+  };
+  return cases;
+}
+
+TEST(TextConverter, EachDataCodePageOfOneConverter) {
+  const TextConverter tc(CodePages{"UTF-8", "CP1252"});
+  // Twice round, so that each page is met again after the others.
+  for (int round = 0; round < 2; ++round) {
+    for (const DataCase& k : DataCases()) {
+      std::string out = "<";
+      tc.DataToSystem(k.codePage, reinterpret_cast<const uint8_t*>(k.bytes.data()), k.bytes.size(), out);
+      EXPECT_EQ(out, "<" + k.expected) << k.codePage;
+      if (tc.WritesDataDirectly(k.codePage)) {
+        std::string room(TextConverter::DataRoom(k.bytes.size()), '\0');
+        char* end = tc.WriteData(k.codePage, reinterpret_cast<const uint8_t*>(k.bytes.data()), k.bytes.size(),
+                                 room.data());
+        EXPECT_EQ(std::string(room.data(), end), k.expected) << k.codePage;
+      }
+    }
+  }
+  EXPECT_TRUE(tc.WritesDataDirectly(1251));
+  EXPECT_FALSE(tc.WritesDataDirectly(932));
+  EXPECT_TRUE(tc.ReadsDataCodePage(1251));
+  EXPECT_TRUE(tc.ReadsDataCodePage(1252));
+  EXPECT_FALSE(tc.ReadsDataCodePage(0));
+  EXPECT_FALSE(tc.ReadsDataCodePage(99999));
+}
+
+TEST(TextConverter, ForcedDataCodePageOverridesEveryColumn) {
+  setenv("KELVARO_CODEPAGE", "UTF-8", 1);
+  setenv("KELVARO_DATA_CODEPAGE", "CP1251", 1);
+  const CodePages forced = DetectCodePages();
+  unsetenv("KELVARO_DATA_CODEPAGE");
+  const CodePages free = DetectCodePages();
+  unsetenv("KELVARO_CODEPAGE");
+  EXPECT_TRUE(forced.dataForced);
+  EXPECT_FALSE(free.dataForced);
+  const TextConverter tc(forced);
+  EXPECT_EQ(FromData(tc, "\xCF\xF0"), "Пр");
+  for (int codePage : {0, 1250, 1252, 932}) {
+    std::string out;
+    tc.DataToSystem(codePage, reinterpret_cast<const uint8_t*>("\xCF\xF0"), 2, out);
+    EXPECT_EQ(out, "Пр") << codePage;
+    EXPECT_FALSE(tc.ReadsDataCodePage(codePage));
+  }
+}
+
+// The parsing threads each make their own converter; the pages a converter
+// builds on first use are its own, so threads reading columns of many code
+// pages at once agree with one thread.
+TEST(TextConverter, ConvertersOfSeveralThreadsReadEveryCodePage) {
+  const CodePages pages{"UTF-8", "CP1252"};
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&pages, &wrong, t] {
+      const TextConverter tc(pages);
+      const std::vector<DataCase>& cases = DataCases();
+      for (int i = 0; i < 3000; ++i) {
+        const DataCase& k = cases[size_t(i * 7 + t) % cases.size()];
+        std::string out;
+        tc.DataToSystem(k.codePage, reinterpret_cast<const uint8_t*>(k.bytes.data()), k.bytes.size(), out);
+        if (out != k.expected) ++wrong[size_t(t)];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
+}
+
 TEST(Utf16ToUtf8, FindsMarksExactlyAmongTheUnitsWritten) {
   constexpr uint8_t kMarks[4] = {',', '"', '\r', '\n'};
   constexpr utf16_to_utf8::UnitMarks marks{kMarks};

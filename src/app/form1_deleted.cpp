@@ -12,6 +12,7 @@
 #include "app/result_grid.h"
 #include "app/system_text.h"
 #include "common/number_forms.h"
+#include "record/collation.h"
 #include "record/column_types.h"
 #include "recovery/deleted_rows.h"
 
@@ -33,9 +34,15 @@ void TForm1::Button6Click() {
   const DeletedRowsResult result = LoadDeletedRows(request, TableContext(), state_.deleted);
   // Columns of a type not decoded yet are written as their bytes: said
   // beside the row count.
-  ShowDamageReport(result.outcome == TableDataOutcome::kRead
-                       ? UndecodedColumnNotes(ToSystem(Label8->text()), state_.columns)
-                       : std::vector<std::string>{});
+  // 8-bit text read in the default code page for want of its own: said too.
+  std::vector<std::string> notes;
+  if (result.outcome == TableDataOutcome::kRead) {
+    notes = UndecodedColumnNotes(ToSystem(Label8->text()), state_.columns);
+    for (std::string& note : UnknownCollationNotes(ToSystem(Label8->text()), state_.columns, state_.text)) {
+      notes.push_back(std::move(note));
+    }
+  }
+  ShowDamageReport(notes);
   switch (result.outcome) {
     case TableDataOutcome::kDescriptorFailed:
       if (!result.refusal.empty()) host().ShowMessage(result.refusal);

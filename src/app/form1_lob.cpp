@@ -9,6 +9,7 @@
 #include "app/string_grid.h"
 #include "app/system_text.h"
 #include "recovery/lob_pointer.h"
+#include "record/collation.h"
 
 namespace kelvaro {
 
@@ -19,6 +20,7 @@ void TForm1::OpenLobViewer(int col, int row) {
   // Grid column c shows descriptor c - 1 (column 0 holds the row numbers).
   if (col >= 1 && size_t(col - 1) < state_.columns.size()) {
     viewer.LobColumnType = state_.columns[size_t(col - 1)].xtype;
+    viewer.LobCodePage = ColumnCodePage(state_.columns[size_t(col - 1)]);
     viewer.LobColumnLength = state_.columns[size_t(col - 1)].length;
   }
   viewer.Edit1->setText(FromSystem(LobPointerText(cell)));

@@ -16,6 +16,7 @@
 #include "common/number_forms.h"
 #include "export/table_script.h"
 #include "catalog/column_gaps.h"
+#include "record/collation.h"
 #include "record/column_types.h"
 #include "recovery/table_data.h"
 
@@ -77,6 +78,10 @@ void TForm1::Button2Click() {
   }
   if (result.outcome == TableDataOutcome::kRead) {
     for (std::string& note : UndecodedColumnNotes(ToSystem(Label8->text()), state_.columns)) {
+      notes.push_back(std::move(note));
+    }
+    // 8-bit text read in the default code page for want of its own: said too.
+    for (std::string& note : UnknownCollationNotes(ToSystem(Label8->text()), state_.columns, state_.text)) {
       notes.push_back(std::move(note));
     }
   }

@@ -96,7 +96,7 @@ void Tfrmgetlobdata::FetchLobValue() {
   }
   Label2->setText(QStringLiteral("total bytes") + QString::number(qulonglong(bytes.size())) + incomplete);
   if (state_.shared.ExportRunning && !overflow) return;
-  const std::string text = LobDisplayText(bytes, LobDisplayFormOf(LobColumnType), !overflow, state_.text);
+  const std::string text = LobDisplayText(bytes, LobDisplayFormOf(LobColumnType), !overflow, state_.text, LobCodePage);
   RichEdit1->setPlainText(FromSystem(text));
 }
 

@@ -41,6 +41,7 @@ class Tfrmgetlobdata : public QDialog {
   void SaveLobValue();   // Button2
 
   int32_t LobColumnType = 0;    // xtype of the column: steers the fetch
+  int LobCodePage = 0;          // code page of the column's 8-bit text (0: the default)
   int32_t LobColumnLength = 0;  // its length (kept, not used by the fetch)
 
   QLabel* Label1;

@@ -60,6 +60,7 @@ void ConvertColumnRows(CatalogStore& store, SqlVersion sqlVersion) {
     d.xscale = c->scale;
     d.colid = c->colid;
     d.colstat = c->status;
+    d.collationid = c->collationid;
     const int64_t rowset = BaseRowsetOf(index, sqlVersion, c->id);
     if (is2005) {
       const RowsetColumnRow* rc = index.FindRowsetColumn(rowset, d.colid);

@@ -4,7 +4,7 @@
 //
 // ConvertColumnRows replaces ColumnRows with one ColumnDescriptor per column
 // parameter row (object 41). Each entry takes name, id, xtype, length,
-// precision, scale and colid from its column parameter row, the status into
+// precision, scale, colid and collationid from its column parameter row, the status into
 // both typestat and colstat, utype into xusertype; where the column lies in
 // a record comes from the base rowset of its object (FindBaseRowset):
 //   2005: rowset column row (rowsetid, rowsetcolid = colid) gives the

@@ -70,6 +70,7 @@ bool DumpTable(const FoundTable& table, const std::string& path, const std::stri
   }
   WriteColumnNotes(context, table, plan.columns);
   WriteUndecodedColumnNotes(table, plan.columns);
+  WriteCollationNotes(context, table, plan.columns);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     std::fprintf(stderr, "dump: %s: %s cannot be written\n", table.name.c_str(), path.c_str());

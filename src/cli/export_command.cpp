@@ -133,6 +133,7 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
     return false;
   }
   WriteColumnNotes(context, table, plan.columns);
+  WriteCollationNotes(context, table, plan.columns);
 
   LobFetchContext fetch{context.files, context.shared, &context.trace, &context.damage};
   const DataExportContext exportContext{context.text, context.trace, context.tables, &fetch};

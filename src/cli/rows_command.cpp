@@ -131,6 +131,7 @@ void RunRows(const RowsOptions& options, CliContext& context) {
   if (!ReportPlanFailure(plan, *table, context)) return;
   WriteColumnNotes(context, *table, plan.columns);
   WriteUndecodedColumnNotes(*table, plan.columns);
+  WriteCollationNotes(context, *table, plan.columns);
 
   OutputBuffer output(STDOUT_FILENO);
   RowTextSink sink(format, output, options.limit.value_or(-1));

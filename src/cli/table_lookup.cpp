@@ -7,6 +7,7 @@
 #include "catalog/catalog_lookups.h"
 #include "catalog/column_gaps.h"
 #include "recovery/table_data.h"
+#include "record/collation.h"
 #include "record/column_descriptors.h"
 #include "record/column_types.h"
 #include "record/system_schemas.h"
@@ -58,6 +59,12 @@ void WriteColumnNotes(const CliContext& context, const FoundTable& table, const 
 
 void WriteUndecodedColumnNotes(const FoundTable& table, const ColumnDescriptors& columns) {
   for (const std::string& note : UndecodedColumnNotes(table.name, columns)) {
+    std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
+  }
+}
+
+void WriteCollationNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns) {
+  for (const std::string& note : UnknownCollationNotes(table.name, columns, context.text)) {
     std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
   }
 }

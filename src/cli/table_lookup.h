@@ -48,6 +48,12 @@ void WriteColumnNotes(const CliContext& context, const FoundTable& table, const 
 // The exit status is not changed.
 void WriteUndecodedColumnNotes(const FoundTable& table, const ColumnDescriptors& columns);
 
+// Writes the 8-bit text columns not read in their collation's code page
+// (UnknownCollationNotes), one "kelvaro-cli: column ..." line per
+// collation, to stderr: for the commands that write a table's values. The
+// exit status is not changed.
+void WriteCollationNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns);
+
 bool ReportPlanFailure(const TableReadPlan& plan, const FoundTable& table, CliContext& context);
 
 // After a whole-table read: when it got fewer rows than the catalog keeps

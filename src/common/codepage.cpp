@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/utf16_to_utf8.h"
 
@@ -182,6 +184,7 @@ CodePages DetectCodePages() {
   const char* data = std::getenv("KELVARO_DATA_CODEPAGE");
   if (data != nullptr && *data != '\0' && CanConvert(pages.system, data)) {
     pages.data = data;
+    pages.dataForced = true;
   } else if (IsUtf8Name(pages.system)) {
     pages.data = "CP1252";
   } else {
@@ -190,19 +193,16 @@ CodePages DetectCodePages() {
   return pages;
 }
 
-struct TextConverter::Impl {
-  explicit Impl(const CodePages& p)
-      : pages(p),
-        question(MakeQuestionMark(p.system)),
-        identity(NormalisedName(p.system) == NormalisedName(p.data)),
-        system_ascii(IsAsciiCompatible(p.system)),
-        data_ascii(IsAsciiCompatible(p.data)),
-        from_utf16(p.system, "UTF-16LE", 2, question),
-        from_data(p.system, p.data, 1, question),
-        from_utf8(p.system, "UTF-8", 1, question),
-        to_utf8("UTF-8", p.system, 1, "?") {
-    system_utf8 = IsUtf8Name(p.system);
-    if (!identity) byte_table = BuildByteTable(p.system, p.data, question, byte_map, byte_length);
+// How the text of one data code page becomes the system code page: copied
+// byte for byte (the same page), through a 256-entry table (a single-byte
+// page), or through iconv (a multi-byte page). Built once per code page and
+// converter, never per value.
+struct DataPage {
+  DataPage(const std::string& system, const std::string& data, const std::string& question)
+      : identity(NormalisedName(system) == NormalisedName(data)),
+        ascii(IsAsciiCompatible(data)),
+        channel(system, data, 1, question) {
+    if (!identity) byte_table = BuildByteTable(system, data, question, byte_map, byte_length);
   }
 
   // For a single-byte data code page, the system form of each of the 256
@@ -241,6 +241,26 @@ struct TextConverter::Impl {
     return ok;
   }
 
+  bool identity;
+  bool ascii;
+  bool byte_table = false;
+  char byte_map[256][4] = {};
+  uint8_t byte_length[256] = {};
+  Channel channel;
+};
+
+struct TextConverter::Impl {
+  explicit Impl(const CodePages& p)
+      : pages(p),
+        question(MakeQuestionMark(p.system)),
+        system_ascii(IsAsciiCompatible(p.system)),
+        default_data(p.system, p.data, question),
+        from_utf16(p.system, "UTF-16LE", 2, question),
+        from_utf8(p.system, "UTF-8", 1, question),
+        to_utf8("UTF-8", p.system, 1, "?") {
+    system_utf8 = IsUtf8Name(p.system);
+  }
+
   static std::string MakeQuestionMark(const std::string& system) {
     std::string q;
     iconv_t cd = iconv_open(system.c_str(), "UTF-8");
@@ -259,17 +279,40 @@ struct TextConverter::Impl {
     return q.empty() ? std::string("?") : q;
   }
 
+  // The conversion of data in Windows code page `number` (0: the default
+  // data code page). The override, a page iconv does not know and a page
+  // equal to the default all give the default's; any other page is built on
+  // first use and kept for the converter's life.
+  const DataPage& Data(int number) const {
+    if (number == 0 || pages.dataForced) return default_data;
+    if (number == last_number) return *last_page;
+    const DataPage* found = nullptr;
+    for (const auto& [n, page] : by_number)
+      if (n == number) found = page ? page.get() : &default_data;
+    if (found == nullptr) {
+      const std::string name = CodePageName(number);
+      std::unique_ptr<DataPage> page;
+      if (NormalisedName(name) != NormalisedName(pages.data) && CanConvert(pages.system, name.c_str()))
+        page = std::make_unique<DataPage>(pages.system, name, question);
+      found = page ? page.get() : &default_data;
+      by_number.emplace_back(number, std::move(page));
+    }
+    last_number = number;
+    last_page = found;
+    return *found;
+  }
+
   CodePages pages;
   std::string question;
-  bool identity;
   bool system_ascii;
-  bool data_ascii;
   bool system_utf8 = false;
-  bool byte_table = false;
-  char byte_map[256][4] = {};
-  uint8_t byte_length[256] = {};
+  DataPage default_data;
+  // The other data code pages met so far (null: read as the default), and
+  // the last one asked for.
+  mutable std::vector<std::pair<int, std::unique_ptr<DataPage>>> by_number;
+  mutable int last_number = 0;
+  mutable const DataPage* last_page = nullptr;
   Channel from_utf16;
-  Channel from_data;
   Channel from_utf8;
   Channel to_utf8;
 };
@@ -315,48 +358,65 @@ char* TextConverter::WriteUtf16UpToZero(const uint8_t* data, size_t length, char
   return utf16_to_utf8::Utf16ToUtf8At<true>(data, length, readable > length ? readable : length, p);
 }
 
-bool TextConverter::WritesDataDirectly() const { return impl_->identity || impl_->byte_table; }
+std::string CodePageName(int codePage) {
+  if (codePage == 65001) return "UTF-8";
+  return "CP" + std::to_string(codePage);
+}
 
-char* TextConverter::WriteData(const uint8_t* data, size_t length, char* p) const {
-  if (impl_->identity) {
+bool TextConverter::ReadsDataCodePage(int codePage) const {
+  if (codePage == 0 || impl_->pages.dataForced) return false;
+  const DataPage& page = impl_->Data(codePage);
+  return &page != &impl_->default_data || NormalisedName(CodePageName(codePage)) == NormalisedName(impl_->pages.data);
+}
+
+bool TextConverter::WritesDataDirectly(int codePage) const {
+  const DataPage& page = impl_->Data(codePage);
+  return page.identity || page.byte_table;
+}
+
+char* TextConverter::WriteData(int codePage, const uint8_t* data, size_t length, char* p) const {
+  const DataPage& page = impl_->Data(codePage);
+  if (page.identity) {
     std::memcpy(p, data, length);
     return p + length;
   }
+  const bool ascii = impl_->system_ascii && page.ascii;
   for (size_t i = 0; i < length; ++i) {
     const uint8_t b = data[i];
-    if (b < 0x80 && impl_->system_ascii && impl_->data_ascii) {
+    if (b < 0x80 && ascii) {
       *p++ = char(b);
     } else {
-      std::memcpy(p, impl_->byte_map[b], 4);
-      p += impl_->byte_length[b];
+      std::memcpy(p, page.byte_map[b], 4);
+      p += page.byte_length[b];
     }
   }
   return p;
 }
 
-void TextConverter::DataToSystem(const uint8_t* data, size_t length, std::string& out) const {
-  if (impl_->identity) {
+void TextConverter::DataToSystem(int codePage, const uint8_t* data, size_t length, std::string& out) const {
+  const DataPage& page = impl_->Data(codePage);
+  if (page.identity) {
     out.append(reinterpret_cast<const char*>(data), length);
     return;
   }
   size_t i = 0;
-  if (impl_->system_ascii && impl_->data_ascii)
+  if (impl_->system_ascii && page.ascii)
     while (i < length && data[i] < 0x80) ++i;
   out.append(reinterpret_cast<const char*>(data), i);
   if (i == length) return;
-  if (impl_->byte_table) {
+  if (page.byte_table) {
     size_t start = out.size();
     out.resize(start + (length - i) * 4);
     char* dst = out.data() + start;
     for (; i < length; ++i) {
       uint8_t b = data[i];
-      std::memcpy(dst, impl_->byte_map[b], 4);
-      dst += impl_->byte_length[b];
+      std::memcpy(dst, page.byte_map[b], 4);
+      dst += page.byte_length[b];
     }
     out.resize(size_t(dst - out.data()));
     return;
   }
-  impl_->from_data.Convert(data + i, length - i, out);
+  page.channel.Convert(data + i, length - i, out);
 }
 
 void TextConverter::Utf8ToSystem(std::string_view text, std::string& out) const {

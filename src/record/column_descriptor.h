@@ -34,7 +34,7 @@ struct ColumnDescriptor {
   int32_t colorder = 0;
   std::string autoval;  // at most 255 bytes
   int32_t offset = 0;
-  int32_t collationid = 0;
+  int32_t collationid = 0;  // the collation: the code page of 8-bit text (record/collation.h)
   int32_t language = 0;
 };
 

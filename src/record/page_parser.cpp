@@ -104,7 +104,10 @@ PageParseStats ParsePageBuffer(ByteView page, uint16_t slotCount, const ColumnDe
   // What depends on the descriptors alone is settled once for the page.
   std::vector<ColumnPlan> plans(columnCount);
   for (size_t i = 0; i < columnCount; ++i) plans[i] = PlanColumn(columns[i]);
-  RecordRowWriter* const direct = route == RowRoute::kGrid ? sink.DirectRowWriter(text) : nullptr;
+  // A row is written in place only when every code page of its text columns
+  // converts without iconv.
+  RecordRowWriter* const direct =
+      route == RowRoute::kGrid && WritesColumnValuesDirectly(text, columns) ? sink.DirectRowWriter(text) : nullptr;
 
   for (int32_t slot = 0; slot < int32_t(slotCount); ++slot) {
     const uint16_t start = SlotOffset(page, slot);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "record/collation.h"
 #include "record/column_types.h"
 #include "record/decode_datetime.h"
 #include "record/value_forms.h"
@@ -90,15 +91,17 @@ ByteView VariableBytes(ByteView value, int32_t n) {
   return {value.data, size_t(n) < value.size ? size_t(n) : value.size};
 }
 
-// 8-bit text up to the first zero byte, converted from the data code page.
+// 8-bit text up to the first zero byte, converted from the code page of the
+// column's collation.
 template <class Out>
-void PutEightBitText(ByteView bytes, const TextConverter& text, Out& out) {
+void PutEightBitText(ByteView bytes, const ColumnDescriptor& column, const TextConverter& text, Out& out) {
   const void* zero = bytes.size ? std::memchr(bytes.data, 0, bytes.size) : nullptr;
   const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - bytes.data) : bytes.size;
+  const int codePage = ColumnCodePage(column);
   if constexpr (std::is_same_v<Out, RoomOut>) {
-    out.Advance(text.WriteData(bytes.data, length, out.p));
+    out.Advance(text.WriteData(codePage, bytes.data, length, out.p));
   } else {
-    text.DataToSystem(bytes.data, length, out.ConversionTarget());
+    text.DataToSystem(codePage, bytes.data, length, out.ConversionTarget());
   }
 }
 
@@ -297,7 +300,7 @@ bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView val
       return true;
     case kTypeChar:
       if (!FixedBytes(value, length, bytes)) return false;
-      PutEightBitText(bytes, text, out);
+      PutEightBitText(bytes, column, text, out);
       return true;
     case kTypeNChar:
       if (!FixedBytes(value, length, bytes)) return false;
@@ -312,7 +315,7 @@ bool PutValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView val
       if (c != 0) {
         PutBinary(true, VariableBytes(value, n), out);
       } else {
-        PutEightBitText(VariableBytes(value, n), text, out);
+        PutEightBitText(VariableBytes(value, n), column, text, out);
       }
       return true;
     case kTypeNVarChar:
@@ -352,6 +355,17 @@ void DecodeColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, Byt
 
 bool WritesColumnValuesDirectly(const TextConverter& text) {
   return text.WritesUtf16Directly() && text.WritesDataDirectly();
+}
+
+bool WritesColumnValuesDirectly(const TextConverter& text, const ColumnDescriptors& columns) {
+  if (!WritesColumnValuesDirectly(text)) return false;
+  for (const ColumnDescriptor& column : columns) {
+    if (IsNoCollation(column.collationid)) continue;
+    const ColumnType* type = ColumnTypeOf(column);
+    if (type != nullptr && type->text == ValueText::kText && !text.WritesDataDirectly(ColumnCodePage(column)))
+      return false;
+  }
+  return true;
 }
 
 char* WriteAnyColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, ByteView value,

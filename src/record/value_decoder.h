@@ -8,7 +8,8 @@
 // stored length of a variable-length value (0 for a fixed-length column,
 // whose length is the descriptor's), `c` the complex flag of the variable
 // column's end offset: when set, the bytes are a pointer to a value kept off
-// the row. `value` holds the bytes; reads never go past value.size. The
+// the row. 8-bit text is read in the code page of the column's collation
+// (record/collation.h). `value` holds the bytes; reads never go past value.size. The
 // result replaces `out`'s contents; a call allocates only when `out` must
 // grow (so a cell string reused from row to row soon stops allocating) and
 // keeps no state. The stored layout of every type and the number forms are
@@ -59,6 +60,9 @@ void DecodeColumnValue(const ColumnDescriptor& column, int32_t n, int32_t c, Byt
 // (WritesColumnValuesDirectly); with any other the texts must go through
 // DecodeColumnValue.
 bool WritesColumnValuesDirectly(const TextConverter& text);
+// The same for a row of `columns`: also every code page of their 8-bit text
+// columns (record/collation.h) converts without iconv.
+bool WritesColumnValuesDirectly(const TextConverter& text, const ColumnDescriptors& columns);
 // Enough for every text of a value of `size` bytes, twice over (so a writer
 // may quote or escape the text in place): 8-bit text takes at most 4 bytes
 // per byte, the hexadecimal forms 2 per byte and a marker, every other form

@@ -3,6 +3,7 @@
 #include "common/codepage.h"
 #include "recovery/lob_display.h"
 #include "recovery/lob_pointer.h"
+#include "record/collation.h"
 #include "record/value_decoder.h"
 
 namespace kelvaro {
@@ -16,7 +17,7 @@ bool ReplaceLobCell(const ColumnDescriptor& column, std::string& cell, LobFetchC
     cell = kAbsentValueText;
     return true;
   }
-  cell = LobDisplayText(context.shared.LobBuffer, LobDisplayFormOf(column.xtype), false, text);
+  cell = LobDisplayText(context.shared.LobBuffer, LobDisplayFormOf(column.xtype), false, text, ColumnCodePage(column));
   return true;
 }
 

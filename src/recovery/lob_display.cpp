@@ -45,7 +45,7 @@ std::string LobHexText(const std::vector<uint8_t>& bytes) {
 }
 
 std::string LobDisplayText(const std::vector<uint8_t>& bytes, LobDisplayForm form, bool cap,
-                           const TextConverter& text) {
+                           const TextConverter& text, int codePage) {
   const size_t size = bytes.size();
   // Units shown: all, or the first cap + 1 when there are more.
   std::string out;
@@ -59,7 +59,7 @@ std::string LobDisplayText(const std::vector<uint8_t>& bytes, LobDisplayForm for
     }
     case LobDisplayForm::kSingleByte: {
       const bool cut = cap && size > kLobDisplayCap + 1;
-      text.DataToSystem(bytes.data(), cut ? kLobDisplayCap + 1 : size, out);
+      text.DataToSystem(codePage, bytes.data(), cut ? kLobDisplayCap + 1 : size, out);
       if (cap && size > kLobDisplayCap) out += RemainingNote(size, kLobDisplayCap);
       return out;
     }

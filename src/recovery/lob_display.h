@@ -3,8 +3,9 @@
 // as two-byte text, optionally capped.
 //
 //  - hexadecimal: "0x" and two upper-case digits per byte;
-//  - single-byte text: each byte one character of the data code page,
-//    converted to the system code page;
+//  - single-byte text: the bytes in the code page of the column's collation
+//    (record/collation.h; 0 the default data code page), converted to the
+//    system code page;
 //  - two-byte text: size / 2 characters rounded to nearest, halves to even
 //    (so 7 bytes show 4 characters, 5 bytes 2); character i is the
 //    little-endian unit at byte 2i, and the missing second byte of an odd
@@ -34,8 +35,9 @@ enum class LobDisplayForm : uint8_t { kHex, kSingleByte, kTwoByte };
 LobDisplayForm LobDisplayFormOf(int32_t columnType);
 
 // The text of `bytes` in `form`, in the system code page; capped when `cap`.
+// `codePage` is the code page of single-byte text (ColumnCodePage).
 std::string LobDisplayText(const std::vector<uint8_t>& bytes, LobDisplayForm form, bool cap,
-                           const TextConverter& text);
+                           const TextConverter& text, int codePage = 0);
 
 // "0x" and the upper-case hexadecimal of every byte.
 std::string LobHexText(const std::vector<uint8_t>& bytes);
