@@ -1,6 +1,6 @@
 // make_seeds: the seed corpora of the fuzz targets, cut from real data files.
 //
-//   make_seeds OUTDIR PAGES-PER-FILE FILE-PAGES DATAFILE...
+//   make_seeds OUTDIR PAGES-PER-FILE FILE-PAGES [DATAFILE...]
 //
 // Writes, for each data file given:
 //  - OUTDIR/page_parser/<file>-<page>: up to PAGES-PER-FILE data pages that
@@ -12,13 +12,18 @@
 //    version) and the file compacted to at most FILE-PAGES pages, unless it
 //    is shorter than ten pages: pages 0 (file header), 1 (PFS) and 9 (boot
 //    page) in their places; the other places filled with the data pages of
-//    the system tables the catalog scan reads, in its order, then up to
+//    the system tables the catalog scan reads, in turns, then up to
 //    four data pages of the user table with the fewest pages and up to two
 //    pages of large values (CompactFile). The scan finds pages by the ids in
 //    their headers, not by their places, so the catalog of a compacted file
 //    reads as the file's own (as much of it as fits);
 //  - OUTDIR/lob_fetch/<file>-<n>: large-value pointers of the file's rows
-//    with the pages their fetch reads (lob_seeds.h).
+//    with the pages their fetch reads (lob_seeds.h);
+//  - OUTDIR/dropped_table/<file>: the selector (the file's version forced,
+//    the routes in turn), an empty name and k = 0, then the file compacted
+//    to 16 pages;
+// and, with or without data files, OUTDIR/export_statements/export-<n>:
+// hostile names and values for the export statements (export_seeds.h).
 // The data files are only read. Seeds never go into the source tree.
 
 #include <algorithm>
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "descriptor_sets.h"
+#include "export_seeds.h"
 #include "lob_seeds.h"
 #include "storage/page.h"
 
@@ -93,12 +99,29 @@ std::vector<uint8_t> CompactFile(const std::vector<uint8_t>& file, size_t maxPag
     }
     return false;
   };
-  std::vector<size_t> chosen;
+  // The pages of each system table, taken in turns (the first page of
+  // each table, then the second, ...), so that every table keeps some of
+  // its rows when not all of them fit.
+  std::vector<std::vector<size_t>> perTable;
   for (const auto& [object, index] : keys) {
+    perTable.emplace_back();
     for (size_t p = 10; p < pages; ++p) {
       const PageKey k = KeyOf(file, p);
-      if (k.type == 1 && k.objectPart == object && (versionWord < 600 || k.indexPart == index)) chosen.push_back(p);
+      if (k.type == 1 && k.objectPart == object && (versionWord < 600 || k.indexPart == index)) {
+        perTable.back().push_back(p);
+      }
     }
+  }
+  std::vector<size_t> chosen;
+  for (size_t turn = 0;; ++turn) {
+    bool any = false;
+    for (const std::vector<size_t>& table : perTable) {
+      if (turn < table.size()) {
+        chosen.push_back(table[turn]);
+        any = true;
+      }
+    }
+    if (!any) break;
   }
   // The user table with the fewest data pages (ties: the first found), and
   // the first pages of large values.
@@ -150,8 +173,8 @@ std::vector<uint8_t> CompactFile(const std::vector<uint8_t>& file, size_t maxPag
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::cerr << "usage: make_seeds OUTDIR PAGES-PER-FILE FILE-PAGES DATAFILE...\n";
+  if (argc < 4) {
+    std::cerr << "usage: make_seeds OUTDIR PAGES-PER-FILE FILE-PAGES [DATAFILE...]\n";
     return 2;
   }
   const fs::path out = argv[1];
@@ -160,11 +183,15 @@ int main(int argc, char** argv) {
   fs::create_directories(out / "page_parser");
   fs::create_directories(out / "damaged_file");
   fs::create_directories(out / "lob_fetch");
+  fs::create_directories(out / "export_statements");
+  fs::create_directories(out / "dropped_table");
+  const size_t exportSeeds = fuzz::WriteExportSeeds(out / "export_statements");
   const std::vector<fuzz::DescriptorSet> sets = fuzz::AllDescriptorSets();
   const size_t firstUser = fuzz::FirstUserSet(sets);
   size_t pageSeeds = 0;
   size_t fileSeeds = 0;
   size_t lobSeeds = 0;
+  size_t droppedSeeds = 0;
   for (int k = 4; k < argc; ++k) {
     const fs::path file = argv[k];
     const std::string stem = file.parent_path().filename().string() + "-" + file.filename().string();
@@ -181,6 +208,13 @@ int main(int argc, char** argv) {
       seed.insert(seed.end(), compact.begin(), compact.end());
       if (Write(out / "damaged_file" / stem, seed.data(), seed.size())) ++fileSeeds;
       lobSeeds += fuzz::WriteLobSeeds(file, out / "lob_fetch", stem);
+      // The dropped-table seed: the version of the file forced, a route in
+      // turn, no name (the name of catalog object 0), the file in 16 pages.
+      const uint8_t version = versionWord < 600 ? 0 : versionWord < 655 ? 1 : versionWord < 700 ? 2 : 3;
+      std::vector<uint8_t> dropped{uint8_t(version | ((droppedSeeds % 3) << 2)), 0, 0};
+      const std::vector<uint8_t> small = CompactFile(ReadHead(file, size_t(size)), 16);
+      dropped.insert(dropped.end(), small.begin(), small.end());
+      if (Write(out / "dropped_table" / stem, dropped.data(), dropped.size())) ++droppedSeeds;
     }
     // Every data page with slots, then an even spread of them.
     std::ifstream in(file, std::ios::binary);
@@ -207,6 +241,7 @@ int main(int argc, char** argv) {
       if (Write(out / "page_parser" / (stem + "-" + std::to_string(p)), seed.data(), seed.size())) ++pageSeeds;
     }
   }
-  std::printf("seeds: %zu pages, %zu files, %zu large values\n", pageSeeds, fileSeeds, lobSeeds);
+  std::printf("seeds: %zu pages, %zu files, %zu large values, %zu export tables\n", pageSeeds, fileSeeds, lobSeeds,
+              exportSeeds);
   return 0;
 }
