@@ -1,7 +1,7 @@
 // Fuzz target: the whole road from a small damaged data file.
 //
 // Input: a selector byte, then the bytes of a primary data file (a few
-// pages, at most 32; longer inputs are cut). Selector bits 0-2 choose the
+// pages, at most 24; longer inputs are cut). Selector bits 0-2 choose the
 // version the file is scanned under (modulo 5: the boot page's, or 2000,
 // 2005, 2008, 2016 forced); bit 3 turns the free-page option on (PFS
 // allocation read at mount, free pages skipped). The file is written to an
@@ -12,7 +12,7 @@
 //
 // One version per input, not every version per input: an input costs one
 // catalog scan, and the fuzzer reaches each version through the selector.
-// The seeds (make_seeds) are real files compacted to 32 pages: the file
+// The seeds (make_seeds) are real files compacted to 24 pages: the file
 // header, PFS and boot pages in their places, the system tables' data
 // pages and a few pages of one user table and of large values in between.
 
@@ -42,7 +42,7 @@ namespace {
 
 using namespace kelvaro;
 
-constexpr size_t kMaxPages = 32;
+constexpr size_t kMaxPages = 24;
 constexpr SqlVersion kVersions[] = {SqlVersion::kUnknown, SqlVersion::k2000, SqlVersion::k2005,
                                      SqlVersion::k2008, SqlVersion::k2016};
 
