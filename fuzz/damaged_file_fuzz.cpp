@@ -1,11 +1,20 @@
 // Fuzz target: the whole road from a small damaged data file.
 //
-// Input: the bytes of a primary data file (a few pages, at most 64; longer
-// inputs are cut). They are written to an in-memory file, which is then
-// mounted and scanned under the version its boot page gives and under each
-// version forced; every object of each catalog is read whole (the rows
-// written as csv to nowhere) and its table script is made. Everything must
-// run to its end: damage is skipped and reported, never a crash.
+// Input: a selector byte, then the bytes of a primary data file (a few
+// pages, at most 24; longer inputs are cut). Selector bits 0-2 choose the
+// version the file is scanned under (modulo 5: the boot page's, or 2000,
+// 2005, 2008, 2016 forced); bit 3 turns the free-page option on (PFS
+// allocation read at mount, free pages skipped). The file is written to an
+// in-memory file (memfd), which is then mounted and scanned; every object
+// of the catalog is read whole (the rows written as csv to nowhere) and its
+// table script is made. Everything must run to its end: damage is skipped
+// and reported, never a crash.
+//
+// One version per input, not every version per input: an input costs one
+// catalog scan, and the fuzzer reaches each version through the selector.
+// The seeds (make_seeds) are real files compacted to 24 pages: the file
+// header, PFS and boot pages in their places, the system tables' data
+// pages and a few pages of one user table and of large values in between.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -33,7 +42,9 @@ namespace {
 
 using namespace kelvaro;
 
-constexpr size_t kMaxPages = 64;
+constexpr size_t kMaxPages = 24;
+constexpr SqlVersion kVersions[] = {SqlVersion::kUnknown, SqlVersion::k2000, SqlVersion::k2005,
+                                     SqlVersion::k2008, SqlVersion::k2016};
 
 // Checks that each row is as wide as its descriptors and reads its texts.
 class CheckingSink final : public RowSink {
@@ -56,7 +67,8 @@ class CheckingSink final : public RowSink {
 };
 
 // What stays from input to input: the file the inputs are written to, the
-// converter, the message tables and an output that drops what it gets.
+// converter, the message tables, the trace log and an output that drops what
+// it gets.
 struct Fixed {
   Fixed() {
     fd = ::memfd_create("kelvaro-fuzz.mdf", 0);
@@ -71,6 +83,9 @@ struct Fixed {
   std::string path;
   TextConverter text{CodePages{"UTF-8", "CP1252"}};
   MessageTables messages;
+  // Trace lines go to a folder that cannot be made: the log ignores the
+  // failure (retrying once a second), and the fuzzer writes no files.
+  TraceLog trace{"/proc/kelvaro-fuzz-no-trace", "I:", TraceFileMode::KeepOpen};
 };
 
 bool WriteFile(const Fixed& fixed, const uint8_t* data, size_t size) {
@@ -87,9 +102,7 @@ bool WriteFile(const Fixed& fixed, const uint8_t* data, size_t size) {
 // Scans the file forcing `version` (kUnknown: the boot page's) and reads
 // every object of the catalog.
 void ScanAndReadAll(Fixed& fixed, SqlVersion version, bool skipFreePages) {
-  // Trace lines go to a folder that cannot be made: the log ignores the
-  // failure, and the fuzzer writes no files.
-  TraceLog trace("/proc/kelvaro-fuzz-no-trace", "I:", TraceFileMode::KeepOpen);
+  TraceLog& trace = fixed.trace;
   FileSet files;
   SqlVersion choice = SqlVersion::k2000;
   SharedValues shared;
@@ -136,19 +149,19 @@ void ScanAndReadAll(Fixed& fixed, SqlVersion version, bool skipFreePages) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Fixed fixed;
+  if (size < 1) return 0;
+  const uint8_t selector = data[0];
+  ++data;
+  --size;
   const size_t cut = size < kMaxPages * kPageSize ? size : kMaxPages * kPageSize;
   if (!WriteFile(fixed, data, cut)) return 0;
-  // The free-page option follows the last input byte's low bit, so both
-  // ways of building the page directory are fuzzed.
-  const bool skipFreePages = size > 0 && (data[size - 1] & 1) != 0;
-  for (SqlVersion version :
-       {SqlVersion::kUnknown, SqlVersion::k2000, SqlVersion::k2005, SqlVersion::k2008, SqlVersion::k2016}) {
-    try {
-      ScanAndReadAll(fixed, version, skipFreePages);
-    } catch (const ConversionError&) {
-      // Only the page options' texts convert; none are set here.
-      __builtin_trap();
-    }
+  const SqlVersion version = kVersions[(selector & 7) % 5];
+  const bool skipFreePages = (selector & 8) != 0;
+  try {
+    ScanAndReadAll(fixed, version, skipFreePages);
+  } catch (const ConversionError&) {
+    // Only the page options' texts convert; none are set here.
+    __builtin_trap();
   }
   return 0;
 }

@@ -94,6 +94,12 @@ TEST(InsertStatementTest, ValueOfEveryTypeInEachTarget) {
       {56, 0, "", "null", "null", {}, BoundValue::Null()},
       // a cell of binary form that is no hex text is null (and reported unusable)
       {165, 0, "zz", "zz", "?", BoundValue::Null(), BoundValue::Null()},
+      // a cell written as it stands that is no plain word of a number or of
+      // binary is null: it would be read as more of the statement
+      {56, 0, "1);drop table t;--", "null", "null", {}, BoundValue::String("1);drop table t;--")},
+      {106, 0, "1.5,2", "null", "null", {}, BoundValue::String("1.5,2")},
+      {173, 0, "0x01),(0x02", "null", "null", {}, BoundValue::Null()},
+      {62, 0, "1 ", "null", "null", {}, BoundValue::String("1 ")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.xtype) + " " + c.cell);

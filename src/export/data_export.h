@@ -98,7 +98,7 @@ struct DataExportTotals {
   int64_t rowsWritten = 0;   // inserted, or written to the script
   int64_t rowsRejected = 0;  // the target refused the statement
   int64_t rowsFiltered = 0;  // skipped by the start row or the filter
-  int64_t valuesNotFetched = 0;  // large values (or binary cells) exported as null
+  int64_t valuesNotFetched = 0;  // large values, binary cells that are no hex, cells that are no plain word: exported as null
   size_t columnsLeftOut = 0; // columns with no export form
   bool identitySent = false;
   bool tableExisted = false; // the target held a table of this name before the run

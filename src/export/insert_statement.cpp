@@ -43,6 +43,20 @@ ValueForm SqliteForm(const ColumnDescriptor& column) {
   return ValueForm::kParamString;
 }
 
+// A cell written into a statement as it stands must be one plain word of
+// a number or a 0x binary: letters, digits, ".", "+", "-" ("-12", "1.5E-5",
+// "-INF", "0x01AB"). Anything else (a space, a comma, a quote, a bracket, a
+// parenthesis, a NUL, a line break) would be read as more of the statement.
+bool IsPlainWord(std::string_view cell) {
+  if (cell.empty()) return false;
+  for (char c : cell) {
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+                       c == '+' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -227,7 +241,8 @@ void BuildInsertStatement(std::string_view head, const ColumnDescriptors& column
     const bool isPointer = cell.starts_with(LobMarker);
     std::optional<std::vector<uint8_t>> bytes;
     if (!isNull && !isPointer && form == ValueForm::kParamBinary) bytes = DecodeHexCell(cell);
-    const bool unusable = !isNull && (isPointer || (form == ValueForm::kParamBinary && !bytes.has_value()));
+    const bool unusable = !isNull && (isPointer || (form == ValueForm::kParamBinary && !bytes.has_value()) ||
+                                      (form == ValueForm::kVerbatim && !IsPlainWord(cell)));
     if (unusable) out.unusable.push_back(c);
 
     const bool parameter = form == ValueForm::kParamString || form == ValueForm::kParamText ||

@@ -17,7 +17,9 @@
 //    "32.3800" for money), since a TEXT column keeps what it is given; binary
 //    as bytes).
 // Identifiers are written [name] with "]" doubled, every quoted literal
-// doubles "'", so no name or value read from a data file can end a
+// doubles "'", and a value written as it stands (a number, 0x binary) must be
+// one plain word (letters, digits, ".", "+", "-"; otherwise it is null and
+// listed unusable), so no name or value read from a data file can end a
 // statement early.
 //
 // NULL: the cell "<NULL>" is null for every type; an empty cell is '' for
@@ -116,7 +118,8 @@ struct InsertStatement {
   std::string traceText;
   std::vector<BoundValue> values;
   // Columns whose cell could not be turned into its value (a binary cell that
-  // is not 0x hex, a large value not fetched): exported as null.
+  // is not 0x hex, a large value not fetched, a cell written as it stands
+  // that is no plain word): exported as null.
   std::vector<size_t> unusable;
 };
 

@@ -1,7 +1,8 @@
 #include "record/slot_array.h"
 
 #include <algorithm>
-#include <bitset>
+#include <iterator>
+#include <vector>
 
 #include "record/record.h"
 #include "storage/page.h"
@@ -61,6 +62,31 @@ RecordSpan SpanAt(ByteView page, uint32_t start) {
   return span;
 }
 
+// The byte ranges [start, end) of the whole records counted so far: apart
+// from each other, ordered by start (so their ends are ordered too).
+class CountedRecords {
+ public:
+  // True when [start, end) shares a byte with a range counted (end > start).
+  bool Overlaps(uint32_t start, uint32_t end) const {
+    auto after = std::upper_bound(ranges_.begin(), ranges_.end(), start,
+                                  [](uint32_t at, const Range& r) { return at < r.start; });
+    if (after != ranges_.end() && after->start < end) return true;
+    return after != ranges_.begin() && std::prev(after)->end > start;
+  }
+  void Add(uint32_t start, uint32_t end) {
+    auto at = std::upper_bound(ranges_.begin(), ranges_.end(), start,
+                               [](uint32_t s, const Range& r) { return s < r.start; });
+    ranges_.insert(at, Range{start, end});
+  }
+
+ private:
+  struct Range {
+    uint32_t start;
+    uint32_t end;
+  };
+  std::vector<Range> ranges_;
+};
+
 // The walk: the count, and the end of the highest whole record it counted.
 struct Walk {
   uint16_t count = 0;
@@ -75,23 +101,21 @@ Walk WalkSlotArray(ByteView page) {
   uint16_t freeOffset = 0;
   int64_t recordLimit = kPageSize;
   if (page.U16(30, freeOffset) && freeOffset >= kHeaderSize) recordLimit = freeOffset;
-  std::bitset<kPageSize> used;  // bytes of the whole records counted so far
+  CountedRecords used;
   for (int32_t slot = 0;; ++slot) {
     const int64_t entryAt = int64_t(kPageSize - 2) - 2 * int64_t(slot);
     // The array never reaches into the header or a record already counted.
     if (entryAt < kHeaderSize || entryAt < int64_t(walk.highestEnd)) break;
     const uint16_t start = SlotOffset(page, slot);
-    if (start < kHeaderSize || start >= std::min(entryAt, recordLimit) || used.test(start)) break;
+    if (start < kHeaderSize || start >= std::min(entryAt, recordLimit) || used.Overlaps(start, start + 1)) break;
     const RecordSpan span = SpanAt(page, start);
     if (!span.usable) break;
     // A record too short to be whole still counts (the parser decides what
     // it holds), but claims no bytes; a whole one keeps clear of the others.
     if (span.whole) {
       if (span.end > uint32_t(std::min(entryAt, recordLimit))) break;
-      bool overlaps = false;
-      for (uint32_t at = start; at < span.end && !overlaps; ++at) overlaps = used.test(at);
-      if (overlaps) break;
-      for (uint32_t at = start; at < span.end; ++at) used.set(at);
+      if (used.Overlaps(start, span.end)) break;
+      used.Add(start, span.end);
       walk.highestEnd = std::max(walk.highestEnd, span.end);
     }
     ++walk.count;

@@ -391,6 +391,11 @@ DroppedPlan PlanFromEarlyCatalog(std::string_view name, SqlVersion sqlVersion, C
     return result;
   }
   FirstColumnPerColid(result.plan.columns);
+  // An object row whose column rows are not there gives no structure.
+  if (result.plan.columns.empty()) {
+    result.failure = "the early file has no column rows of " + std::string(name);
+    return result;
+  }
   if (sqlVersion == SqlVersion::k2005) result.allocUnits = earlyStore.AllocUnitRows2005;
   if (HasRsColRows(sqlVersion)) result.allocUnits = earlyStore.AllocUnitRows2008;
   result.plan.captions.clear();

@@ -34,7 +34,8 @@
 // From an early copy (PlanFromEarlyCatalog): the catalog store of an early
 // copy of the database that still held the table; the first object whose
 // trimmed name equals the name (case ignored) is planned as `rows` plans a
-// table, its column rows put in colid order with the first per colid kept.
+// table, its column rows put in colid order with the first per colid kept;
+// an object without column rows fails the attempt.
 #include <cstdint>
 #include <string>
 #include <string_view>
