@@ -207,6 +207,41 @@ TEST(SchemaFixturesTest, OneTableGivesItsKeysIndexesAndForeignKeys) {
   EXPECT_EQ(none.script, "");
 }
 
+// export --script --schema: the file creates the tables with their keys
+// before the rows, fills each identity table between identity_insert on and
+// off, and adds indexes, foreign keys and modules once every row is in.
+TEST(SchemaFixturesTest, ScriptFileWithSchemaPutsTheRowsBetweenTablesAndKeys) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(northwind, "northwind-2008-a/northwnd.mdf");
+  const std::string file = ::testing::TempDir() + "schema_export.sql";
+  const testing::CliRun run = testing::RunCli("export --all --schema --script " + Quote(file) + " " + Quote(northwind));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string text = ReadAll(file);
+  const size_t create = text.find("CREATE TABLE [dbo].[Orders] (\r\n");
+  const size_t on = text.find("set identity_insert [Orders] on;\r\n");
+  const size_t firstRow = text.find("insert into [Orders](");
+  const size_t lastRow = text.rfind("insert into [Order Details](");
+  const size_t off = text.find("set identity_insert [Orders] off;\r\n");
+  const size_t index = text.find("CREATE NONCLUSTERED INDEX [CustomerID] ON [dbo].[Orders] ([CustomerID] ASC);\r\n");
+  const size_t key = text.find("ALTER TABLE [dbo].[Orders] ADD CONSTRAINT [FK_Orders_Customers] FOREIGN KEY");
+  const size_t view = text.find("create view Invoices AS\r\n");
+  ASSERT_NE(create, std::string::npos);
+  ASSERT_NE(view, std::string::npos);
+  EXPECT_LT(create, on);
+  EXPECT_LT(on, firstRow);
+  EXPECT_LT(firstRow, off);
+  EXPECT_LT(lastRow, index);
+  EXPECT_LT(index, key);
+  EXPECT_LT(key, view);
+  EXPECT_EQ(text.find("\r\r"), std::string::npos);  // a module's own CR LF is not doubled
+  std::filesystem::remove(file);
+
+  const testing::CliRun wrong =
+      testing::RunCli("export --all --schema --sqlite " + Quote(file + ".db") + " " + Quote(northwind), false);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("export: --schema goes with --script"), std::string::npos);
+}
+
 // A copy whose page holding a view's text is wiped: the view is named as
 // lost, the status is 1, and every table and the other views still come.
 TEST(SchemaFixturesTest, ALostDefinitionIsNamedAndTheRestIsGiven) {

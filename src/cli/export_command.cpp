@@ -1,7 +1,7 @@
 // kelvaro-cli export (--table NAME | --all) [--deleted]
 //                    (--sqlite FILE | --script FILE | --odbc "CONNECTION")
 //                    [--version V] PRIMARY [SECONDARY...] [--skip-free-pages] [--skip-bad-pages]
-//                    [--jobs N] [--no-keys]
+//                    [--jobs N] [--no-keys] [--schema]
 //
 // The data export of the window without its questions (the import-all
 // answers): every row of one table, or of every user table (--all), or with
@@ -27,6 +27,11 @@
 // indexes after the rows, and with --all the texts of the views,
 // procedures, functions and triggers in kelvaro_modules (sqlite_schema.h);
 // what of the schema could not be read is named ("export: schema: ...").
+// --schema (with --script) writes the tables' CREATE TABLE with their keys,
+// constraints and identity before the rows (each table's rows between "set
+// identity_insert [T] on;" and "off;" when it has an identity column), and
+// after them a GO, the indexes, the foreign keys and, with --all, the
+// modules, so that the file rebuilds the database on a SQL Server.
 // --no-keys leaves keys, NOT NULL and indexes out, so that rows a key would
 // refuse (the same row recovered twice from a damaged file) are kept.
 #include <QCoreApplication>
@@ -46,6 +51,8 @@
 #include "export/data_export.h"
 #include "export/export_run_rows.h"
 #include "export/export_summary.h"
+#include "export/insert_statement.h"
+#include "export/schema_script.h"
 #include "export/script_file.h"
 #include "export/sqlite_schema.h"
 #include "recovery/deleted_rows.h"
@@ -65,6 +72,7 @@ struct ExportOptions {
   bool all = false;
   bool deleted = false;
   bool noKeys = false;
+  bool withSchema = false;
   std::string sqlite;
   std::string script;
   std::string odbc;
@@ -119,6 +127,30 @@ std::vector<FoundTable> TablesOf(const ExportOptions& options, CliContext& conte
     tables.push_back(FoundTable{o.id, o.xtype, o.name});
   }
   return tables;
+}
+
+// Writes a text of LF-ended lines to the script file, each ended CR LF as
+// the file's lines are (a module's own CR before its LF is not doubled).
+void WriteScriptLines(ScriptFile& file, const std::string& text) {
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    size_t cut = end;
+    if (cut > begin && text[cut - 1] == '\r') --cut;
+    file.WriteLine(std::string_view(text).substr(begin, cut - begin));
+    begin = end + 1;
+  }
+}
+
+bool HasIdentity(const DatabaseSchema& schema, int32_t tableId) {
+  for (const TableDefinition& table : schema.tables) {
+    if (table.objectId != tableId) continue;
+    for (const ColumnDefinition& column : table.columns) {
+      if (column.identity) return true;
+    }
+  }
+  return false;
 }
 
 // Exports one table; false when something of it went wrong.
@@ -215,6 +247,11 @@ void RunExport(const ExportOptions& options, CliContext& context) {
     context.exitCode = 1;
     return;
   }
+  if (options.withSchema && options.script.empty()) {
+    std::fprintf(stderr, "export: --schema goes with --script\n");
+    context.exitCode = 1;
+    return;
+  }
   if (!ParseIfTableExists(options.ifExists).has_value()) {
     std::fprintf(stderr, "export: --if-exists takes fail, append or replace\n");
     context.exitCode = 1;
@@ -251,14 +288,37 @@ void RunExport(const ExportOptions& options, CliContext& context) {
     schema = ReadDatabaseSchema(rows, context.store);
     for (const std::string& problem : schema->problems) std::fprintf(stderr, "export: schema: %s\n", problem.c_str());
   }
+  // The script file's schema: CREATE TABLE before the rows, indexes and
+  // foreign keys once every row is in.
+  std::set<int32_t> ids;
+  for (const FoundTable& table : tables) ids.insert(table.id);
+  if (options.withSchema) {
+    const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
+                                context.text,  context.tables, context.host, &context.damage};
+    schema = ReadDatabaseSchema(rows, context.store);
+    for (const std::string& problem : schema->problems) std::fprintf(stderr, "export: schema: %s\n", problem.c_str());
+    if (!schema->problems.empty()) context.exitCode = 1;
+    WriteScriptLines(target.script, SchemaScriptPart(*schema, SchemaPart::kTables, &ids));
+  }
   ExportSummary summary;
   for (const FoundTable& table : tables) {
-    if (!ExportTable(table, options, target, context, summary, schema ? &*schema : nullptr)) context.exitCode = 1;
+    const bool identity = options.withSchema && HasIdentity(*schema, table.id);
+    if (identity) target.script.WriteLine(IdentityInsertStatement(ExportTableName(table.name, ExportTargetKind::kScriptFile), true) + ";");
+    if (!ExportTable(table, options, target, context, summary, schema && !options.withSchema ? &*schema : nullptr)) {
+      context.exitCode = 1;
+    }
+    if (identity) target.script.WriteLine(IdentityInsertStatement(ExportTableName(table.name, ExportTargetKind::kScriptFile), false) + ";");
     if (target.script.failed()) {
       std::fprintf(stderr, "export: the script file could not be written\n");
       context.exitCode = 1;
       break;
     }
+  }
+  if (options.withSchema) {
+    target.script.WriteLine("GO");
+    WriteScriptLines(target.script, SchemaScriptPart(*schema, SchemaPart::kIndexes, &ids));
+    WriteScriptLines(target.script, SchemaScriptPart(*schema, SchemaPart::kForeignKeys, &ids));
+    if (options.all) WriteScriptLines(target.script, SchemaScriptPart(*schema, SchemaPart::kModules));
   }
   if (schema.has_value() && options.all && !schema->modules.empty() && target.database != nullptr) {
     std::string error;
@@ -289,6 +349,10 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
   command->add_option("--table", options->table, "the table's name, exactly as stored");
   command->add_flag("--all", options->all, "every user table");
   command->add_flag("--deleted", options->deleted, "the deleted rows of the table instead of its rows");
+  command->add_flag("--schema", options->withSchema,
+                    "--script: the tables' CREATE TABLE with their keys and constraints before the rows, their "
+                    "indexes and foreign keys after them (with --all also the views, procedures, functions and "
+                    "triggers), in batches ended by GO");
   command->add_flag("--no-keys", options->noKeys,
                     "SQLite: create the tables without keys, NOT NULL or indexes, so that rows the keys would refuse "
                     "(a damaged file's repeated rows) are kept");

@@ -131,13 +131,24 @@ std::string QualifiedName(const std::string& schemaName, const std::string& name
   return BracketName(schemaName) + "." + BracketName(name);
 }
 
-std::string SchemaScript(const DatabaseSchema& schema) {
+std::string SchemaScriptPart(const DatabaseSchema& schema, SchemaPart part, const std::set<int32_t>* tables) {
   std::string out;
-  for (const TableDefinition& table : schema.tables) WriteCreateTable(table, out);
-  for (const TableDefinition& table : schema.tables) WriteIndexes(table, out);
-  for (const TableDefinition& table : schema.tables) WriteForeignKeys(table, out);
-  for (const ModuleDefinition& module : schema.modules) WriteModule(module, out);
+  if (part == SchemaPart::kModules) {
+    for (const ModuleDefinition& module : schema.modules) WriteModule(module, out);
+    return out;
+  }
+  for (const TableDefinition& table : schema.tables) {
+    if (tables != nullptr && tables->count(table.objectId) == 0) continue;
+    if (part == SchemaPart::kTables) WriteCreateTable(table, out);
+    if (part == SchemaPart::kIndexes) WriteIndexes(table, out);
+    if (part == SchemaPart::kForeignKeys) WriteForeignKeys(table, out);
+  }
   return out;
+}
+
+std::string SchemaScript(const DatabaseSchema& schema) {
+  return SchemaScriptPart(schema, SchemaPart::kTables) + SchemaScriptPart(schema, SchemaPart::kIndexes) +
+         SchemaScriptPart(schema, SchemaPart::kForeignKeys) + SchemaScriptPart(schema, SchemaPart::kModules);
 }
 
 std::string TableSchemaScript(const DatabaseSchema& schema, const TableDefinition& table) {

@@ -16,6 +16,8 @@
 // comment line never holds a line break of a name.
 // Lines end with LF.
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 #include "schema/schema_model.h"
@@ -24,6 +26,13 @@ namespace kelvaro {
 
 // The whole database: every table, then every module.
 std::string SchemaScript(const DatabaseSchema& schema);
+
+// The parts of the script, for a writer that puts rows between them (the
+// script file of `export --script --schema`): the CREATE TABLE statements,
+// the other indexes, the foreign keys, the modules. `tables`, when given,
+// limits the first three to those tables (by object id).
+enum class SchemaPart { kTables, kIndexes, kForeignKeys, kModules };
+std::string SchemaScriptPart(const DatabaseSchema& schema, SchemaPart part, const std::set<int32_t>* tables = nullptr);
 
 // One table: its CREATE TABLE, its indexes, its foreign keys and its
 // triggers.
