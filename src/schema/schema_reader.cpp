@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "common/codepage.h"
+#include "schema/expression_check.h"
 #include "schema/system_table_rows.h"
 
 namespace kelvaro {
@@ -232,21 +233,22 @@ DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore&
       }
       if (row->status & 16) {
         const StoredText* text = textOf(row->id, row->colid);
-        if (text != nullptr && text->state == DefinitionState::kText) {
+        if (text != nullptr && text->state == DefinitionState::kText && IsWholeExpression(text->text)) {
           column.computed = text->text;
         } else {
-          schema.problems.push_back(table.name + "." + column.name + ": the expression of the computed column is missing");
+          schema.problems.push_back(table.name + "." + column.name + ": the expression of the computed column is missing or not one expression");
         }
       }
       if (row->dflt > 0) {
         column.defaultName = nameOf(row->dflt);
         const StoredText* text = textOf(row->dflt, 0);
-        if (text != nullptr && text->state == DefinitionState::kText && !column.defaultName.empty()) {
+        if (text != nullptr && text->state == DefinitionState::kText && !column.defaultName.empty() &&
+            IsWholeExpression(text->text)) {
           column.defaultText = text->text;
         } else {
           schema.problems.push_back(table.name + "." + column.name + ": the default " +
                                     (column.defaultName.empty() ? std::to_string(row->dflt) : column.defaultName) +
-                                    " is missing");
+                                    " is missing or not one expression");
           column.defaultName.clear();
         }
       }
@@ -376,8 +378,9 @@ DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore&
       TableDefinition& table = schema.tables[t->second];
       if (type == "C") {
         const StoredText* text = textOf(object.id, 0);
-        if (text == nullptr || text->state != DefinitionState::kText) {
-          schema.problems.push_back(table.name + ": the text of check constraint " + object.name + " is missing");
+        if (text == nullptr || text->state != DefinitionState::kText || !IsWholeExpression(text->text)) {
+          schema.problems.push_back(table.name + ": the text of check constraint " + object.name +
+                                    " is missing or not one expression");
           continue;
         }
         table.checks.push_back({object.id, object.name, text->text});
