@@ -100,6 +100,7 @@ TEST(InsertStatementTest, ValueOfEveryTypeInEachTarget) {
       {106, 0, "1.5,2", "null", "null", {}, BoundValue::String("1.5,2")},
       {173, 0, "0x01),(0x02", "null", "null", {}, BoundValue::Null()},
       {62, 0, "1 ", "null", "null", {}, BoundValue::String("1 ")},
+      {62, 0, "-0.5--", "null", "null", {}, BoundValue::String("-0.5--")},  // the rest would be a comment
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.xtype) + " " + c.cell);

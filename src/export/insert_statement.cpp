@@ -45,10 +45,11 @@ ValueForm SqliteForm(const ColumnDescriptor& column) {
 
 // A cell written into a statement as it stands must be one plain word of
 // a number or a 0x binary: letters, digits, ".", "+", "-" ("-12", "1.5E-5",
-// "-INF", "0x01AB"). Anything else (a space, a comma, a quote, a bracket, a
-// parenthesis, a NUL, a line break) would be read as more of the statement.
+// "-INF", "0x01AB"), and no "--", which would start a comment. Anything
+// else (a space, a comma, a quote, a bracket, a parenthesis, a NUL, a line
+// break) would be read as more of the statement.
 bool IsPlainWord(std::string_view cell) {
-  if (cell.empty()) return false;
+  if (cell.empty() || cell.find("--") != std::string_view::npos) return false;
   for (char c : cell) {
     const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
                        c == '+' || c == '-';
