@@ -221,7 +221,7 @@ TEST(ParsePageBufferDamage, ReportsEachDamagedSlotWithItsReason) {
   b.AddRecord(IdRecord(4, 0x10 | (3 << 1)));                 // slot 4: index record
   b.AddRecord(IdRecord(5, 0x10 | (6 << 1)));                 // slot 5: ghost data record
   b.AddRecord(IdRecord(6, 0x10 | (2 << 1)));                 // slot 6: forwarding stub
-  RecordSpec many = IdRecord(7);
+  RecordSpec many = IdRecord(7, 0x30);
   many.variableCount = 300;
   b.AddRecord(many);                                         // slot 7: V > 255
   b.AddRecord(IdRecord(8));                                  // slot 8: the receiver fails
@@ -264,6 +264,44 @@ TEST(ParsePageBufferDamage, ReportsEachDamagedSlotWithItsReason) {
   EXPECT_EQ(again.rows, sink.rows);
   EXPECT_EQ(plain.skippedSlots, stats.skippedSlots);
   EXPECT_EQ(plain.droppedSlots, stats.droppedSlots);
+}
+
+// A record without variable columns (status bit 5 clear) has no V: the two
+// bytes after its bitmap belong to whatever follows (the slot array, when it
+// is the last record). When they cannot be a V the record is still a row;
+// with bit 5 set the same bytes are damage. Seen in a real sysmultiobjrefs
+// page whose last record ends where the slot array begins.
+TEST(ParsePageBufferDamage, NoVariableBitMeansNoVariableCount) {
+  ColumnDescriptor id;
+  id.name = "id";
+  id.xtype = id.xusertype = 56;
+  id.length = 4;
+  id.xoffset = 4;
+  id.colorder = id.colid = 1;
+  const ColumnDescriptors columns{id};
+  const TextConverter text(CodePages{"UTF-8", "CP1252"});
+  for (const uint8_t status : {uint8_t(0x10), uint8_t(0x30)}) {
+    SCOPED_TRACE(int(status));
+    PageBuilder b;
+    b.AddRecord(IdRecord(1));
+    RecordSpec last = IdRecord(2, status);
+    last.writeVariableCount = false;
+    const uint16_t at = b.AddRecord(last);
+    b.PokeU16(at + 4 + 4 + 2 + 1, 0x1DCC);  // what follows the bitmap: no V a record has
+    testing::CollectingSink sink;
+    std::vector<std::string> values;
+    DamageReport damage;
+    const PageBuffer& page = b.page();
+    ParsePageBuffer(ByteView{page.data(), page.size()}, b.slotCount(), columns, text, RowRoute::kGrid, 77, sink,
+                    values, &damage, 120);
+    if (status == 0x10) {
+      EXPECT_EQ(sink.rows, (std::vector<RowValues>{{"1"}, {"2"}}));
+      EXPECT_TRUE(damage.empty());
+    } else {
+      EXPECT_EQ(sink.rows, (std::vector<RowValues>{{"1"}}));
+      EXPECT_EQ(damage.Count(DamageReason::kTooManyVariables), 1);
+    }
+  }
 }
 
 TEST(DamageSummary, LogDamageHasItsOwnPartAndCountsWhatWasNotKept) {

@@ -7,7 +7,8 @@
 //   2. the other indexes of every table;
 //   3. the foreign keys (ALTER TABLE ... ADD CONSTRAINT), once every table
 //      they reference exists;
-//   4. the views, functions, procedures and triggers, in order of creation,
+//   4. the views, functions, procedures and triggers, in order of creation
+//      (each after the modules it uses),
 //      each as its stored text.
 // Batches end with "GO" lines. Names are bracketed with "]" doubled
 // (BracketName), so a name read from a data file stays one identifier;

@@ -175,13 +175,24 @@ inline RecordCheck ReadRecordLayout(ByteView page, uint32_t start, RecordLayout&
   layout.columnCount = LoadU16(d + countAt);
 
   // Null bitmap: NB = ceil(N / 8) bytes right after N; then V, read whether
-  // or not bit 5 is set (the bitmap fits whenever V does).
+  // or not bit 5 is set. A record without bit 5 (no variable columns) that
+  // ends right after its bitmap, the last record before the slot array, has
+  // other bytes there: when they do not make a V the record can have (past
+  // the page, or above 255), it has none.
   layout.bitmapBytes = (uint32_t(layout.columnCount) + 7) / 8;
   layout.bitmapAt = uint32_t(countAt + 2);
   const size_t variableCountAt = size_t(layout.bitmapAt) + layout.bitmapBytes;
-  if (variableCountAt + 2 > size) return RecordCheck::kPastPage;
-  layout.variableCount = LoadU16(d + variableCountAt);
-  if (layout.variableCount > 255) return RecordCheck::kTooManyVariables;
+  const bool variableBit = (layout.status & 0x20) != 0;
+  if (variableCountAt + 2 > size) {
+    if (variableBit || variableCountAt > size) return RecordCheck::kPastPage;
+    layout.variableCount = 0;
+  } else {
+    layout.variableCount = LoadU16(d + variableCountAt);
+    if (layout.variableCount > 255) {
+      if (variableBit) return RecordCheck::kTooManyVariables;
+      layout.variableCount = 0;
+    }
+  }
 
   layout.endOffsetsAt = uint32_t(variableCountAt + 2);
   layout.variableStart = layout.endOffsetsAt + 2u * layout.variableCount;

@@ -95,7 +95,7 @@ struct ModuleDefinition {
 
 struct DatabaseSchema {
   std::vector<TableDefinition> tables;    // user tables, in object order of the catalog
-  std::vector<ModuleDefinition> modules;  // in order of creation
+  std::vector<ModuleDefinition> modules;  // in order of creation, each after the modules it uses
   // What could not be recovered, one sentence each (a system table that
   // could not be read, a definition not found, a key column unknown).
   std::vector<std::string> problems;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string_view>
 #include <tuple>
 
@@ -17,6 +18,7 @@ constexpr int32_t kSysIdxStats = 54;
 constexpr int32_t kSysIsCols = 55;
 constexpr int32_t kSysObjValues = 60;
 constexpr int32_t kSysSingleObjRefs = 74;
+constexpr int32_t kSysMultiObjRefs = 75;
 
 constexpr int64_t kSchemaClass = 50;
 // The schemas of the system's own objects: INFORMATION_SCHEMA and sys.
@@ -125,6 +127,50 @@ struct TextKey {
 };
 
 }  // namespace
+
+std::vector<ModuleDefinition> DependenciesFirst(std::vector<ModuleDefinition> modules,
+                                                const std::map<int64_t, std::set<int64_t>>& needs) {
+  std::map<int64_t, size_t> at;
+  for (size_t i = 0; i < modules.size(); ++i) at[modules[i].objectId] = i;
+  std::vector<uint8_t> state(modules.size(), 0);  // 0 new, 1 on the path, 2 placed
+  std::vector<size_t> order;
+  order.reserve(modules.size());
+  // Depth-first with an explicit stack: a long chain of views needs no deep recursion.
+  for (size_t start = 0; start < modules.size(); ++start) {
+    if (state[start] != 0) continue;
+    std::vector<std::pair<size_t, std::vector<size_t>>> stack;
+    auto push = [&](size_t i) {
+      state[i] = 1;
+      std::vector<size_t> next;
+      const auto it = needs.find(modules[i].objectId);
+      if (it != needs.end()) {
+        for (int64_t id : it->second) {
+          const auto m = at.find(id);
+          if (m != at.end() && state[m->second] == 0) next.push_back(m->second);
+        }
+        std::sort(next.rbegin(), next.rend());  // taken from the back: earliest first
+      }
+      stack.emplace_back(i, std::move(next));
+    };
+    push(start);
+    while (!stack.empty()) {
+      auto& [i, next] = stack.back();
+      if (!next.empty()) {
+        const size_t n = next.back();
+        next.pop_back();
+        if (state[n] == 0) push(n);
+        continue;
+      }
+      state[i] = 2;
+      order.push_back(i);
+      stack.pop_back();
+    }
+  }
+  std::vector<ModuleDefinition> sorted;
+  sorted.reserve(modules.size());
+  for (size_t i : order) sorted.push_back(std::move(modules[i]));
+  return sorted;
+}
 
 const char* ModuleKindName(const std::string& type) {
   if (type == "V") return "view";
@@ -446,6 +492,16 @@ DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore&
   std::stable_sort(schema.modules.begin(), schema.modules.end(), [](const ModuleDefinition& a, const ModuleDefinition& b) {
     return std::tie(a.created, a.objectId) < std::tie(b.created, b.objectId);
   });
+  // A module altered after it was made can name one made later: what it
+  // names (sysmultiobjrefs class 0: depid uses indepid) goes first.
+  const SystemTableRows uses = ReadSystemTableRows(kSysMultiObjRefs, context, store);
+  const RowReader r(uses, {"class", "depid", "indepid"});
+  std::map<int64_t, std::set<int64_t>> needs;
+  for (const RowValues& row : uses.rows) {
+    const auto cls = r.Int(row, 0), dep = r.Int(row, 1), indep = r.Int(row, 2);
+    if (cls == 0 && dep && indep && *dep != *indep) needs[*dep].insert(*indep);
+  }
+  schema.modules = DependenciesFirst(std::move(schema.modules), needs);
   return schema;
 }
 

@@ -24,6 +24,8 @@
 //   syssingleobjrefs (74)           per foreign key: class 27 the referenced
 //                                   table, 28 its columns (indepsubid),
 //                                   29 the referenced columns, by depsubid
+//   sysmultiobjrefs (75)            class 0: depid uses indepid; a module
+//                                   comes after those it uses
 //   sysobjvalues (60)               valclass 1: the text of a module, a
 //                                   default, a check constraint or a
 //                                   computed column (subobjid the column);
@@ -36,6 +38,11 @@
 // report of the context. SQL Server 2000 files give the tables and columns
 // only, with a problem saying so.
 
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
 #include "catalog/catalog_store.h"
 #include "recovery/whole_table_read.h"
 #include "schema/schema_model.h"
@@ -43,5 +50,11 @@
 namespace kelvaro {
 
 DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore& store);
+
+// `modules` in their order, except that each comes after the modules it
+// needs (`needs`: object id -> ids it uses; ids of no module are ignored; a
+// cycle, which no database can hold, keeps the given order among its own).
+std::vector<ModuleDefinition> DependenciesFirst(std::vector<ModuleDefinition> modules,
+                                                const std::map<int64_t, std::set<int64_t>>& needs);
 
 }  // namespace kelvaro
