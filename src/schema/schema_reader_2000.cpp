@@ -214,7 +214,7 @@ class Reader2000 {
                                      [&](const IndexDefinition& i) { return i.name == object.name; });
       if (!found) {
         Problem(table.name + ": the index of " + (type == "PK" ? "primary key " : "unique constraint ") + object.name +
-                " is missing");
+                " is missing: its columns are unknown");
       }
     }
   }
