@@ -189,13 +189,16 @@ std::vector<RecordCase> RecordCases() {
   cases.push_back({"bit 5 clear: variable columns <NULL>, fixed decoded",
                    with(OrderRecord(7, 3, "Ann", {0xAB}), [](RecordSpec& r) { r.statusA = 0x10; }), order,
                    RowValues{"7", "3", "<NULL>", "<NULL>"}});
-  cases.push_back({"bit 5 clear and V > 255 is skipped",
+  // Bit 5 clear and the two bytes after the bitmap no V a record can have
+  // (the last record before the slot array): the record has no variable
+  // columns, and is still read.
+  cases.push_back({"bit 5 clear and V > 255: no variable columns, the row read",
                    with(OrderRecord(7, 3, "Ann", {0xAB}),
                         [](RecordSpec& r) {
                           r.statusA = 0x10;
                           r.variableCount = 256;
                         }),
-                   order, std::nullopt});
+                   order, RowValues{"7", "3", "<NULL>", "<NULL>"}});
   cases.push_back({"V = 255 is parsed",
                    with(OrderRecord(7, 3, "Ann", {0xAB}), [](RecordSpec& r) { r.variableCount = 255; }),
                    ColumnDescriptors{Column("id", 56, 4, 4, 1)}, RowValues{"7"}});

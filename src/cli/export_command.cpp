@@ -22,7 +22,7 @@
 // the statements of rows without large values built there) while the rows
 // go into the target on the calling thread in page order, large values
 // fetched there: the target gets the same rows in the same order as with
-// --jobs 1. A SQLite file of a 2005 or later database also gets each
+// --jobs 1. A SQLite file also gets each
 // table's NOT NULL, primary key, unique constraints and foreign keys, its
 // indexes after the rows, and with --all the texts of the views,
 // procedures, functions and triggers in kelvaro_modules (sqlite_schema.h);
@@ -32,6 +32,8 @@
 // identity_insert [T] on;" and "off;" when it has an identity column), and
 // after them a GO, the indexes, the foreign keys and, with --all, the
 // modules, so that the file rebuilds the database on a SQL Server.
+// Of a SQL Server 2000 file the objects shipped with the server (the table
+// dtproperties, the dt_* procedures) are kept too, as they are exported.
 // --no-keys leaves keys, NOT NULL and indexes out, so that rows a key would
 // refuse (the same row recovered twice from a damaged file) are kept.
 #include <QCoreApplication>
@@ -280,12 +282,15 @@ void RunExport(const ExportOptions& options, CliContext& context) {
     return;
   }
   // A SQLite file gets the keys, indexes and foreign keys of each table and
-  // the texts of the modules (2005 and later files).
+  // the texts of the modules. Every table exported keeps its keys, those a
+  // 2000 file marks as shipped with the server too.
   std::optional<DatabaseSchema> schema;
-  if (!options.sqlite.empty() && HasRowsets(context.shared.SqlVersion) && !options.deleted && !options.noKeys) {
+  if (!options.sqlite.empty() && !options.deleted && !options.noKeys) {
     const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                                 context.text,  context.tables, context.host, &context.damage};
-    schema = ReadDatabaseSchema(rows, context.store);
+    SchemaReadOptions read;
+    read.shippedObjects = true;
+    schema = ReadDatabaseSchema(rows, context.store, read);
     for (const std::string& problem : schema->problems) std::fprintf(stderr, "export: schema: %s\n", problem.c_str());
   }
   // The script file's schema: CREATE TABLE before the rows, indexes and
@@ -295,7 +300,9 @@ void RunExport(const ExportOptions& options, CliContext& context) {
   if (options.withSchema) {
     const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                                 context.text,  context.tables, context.host, &context.damage};
-    schema = ReadDatabaseSchema(rows, context.store);
+    SchemaReadOptions read;
+    read.shippedObjects = true;
+    schema = ReadDatabaseSchema(rows, context.store, read);
     for (const std::string& problem : schema->problems) std::fprintf(stderr, "export: schema: %s\n", problem.c_str());
     if (!schema->problems.empty()) context.exitCode = 1;
     WriteScriptLines(target.script, SchemaScriptPart(*schema, SchemaPart::kTables, &ids));

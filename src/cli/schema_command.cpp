@@ -1,10 +1,11 @@
-// kelvaro-cli schema [--table NAME | --id N] [--skip-free-pages] [--skip-bad-pages] [--version V] PRIMARY [SECONDARY...]
+// kelvaro-cli schema [--table NAME | --id N] [--shipped] [--skip-free-pages] [--skip-bad-pages] [--version V] PRIMARY [SECONDARY...]
 //
 // Runs the catalog scan, reads the schema of the database (keys, indexes,
 // constraints, defaults, identity, views, procedures, functions, triggers;
 // schema/schema_reader.h) and writes it to stdout as a T-SQL script that
 // creates it on a SQL Server (export/schema_script.h). With --table (or --id)
 // only that table: its CREATE TABLE, indexes, foreign keys and triggers.
+// --shipped keeps what a SQL Server 2000 file marks as shipped with the server.
 // What could not be recovered is written to stderr, one
 // "kelvaro-cli: schema: ..." line each, and makes the exit status 1; the
 // rest is still written.
@@ -28,6 +29,7 @@ struct SchemaOptions {
   MountOptions mount;
   std::string table;
   std::optional<int32_t> id;
+  SchemaReadOptions read;
 };
 
 void RunSchema(const SchemaOptions& options, CliContext& context) {
@@ -43,7 +45,7 @@ void RunSchema(const SchemaOptions& options, CliContext& context) {
   }
   const TableRowsContext rows{context.files, context.shared, context.skip, context.trace,
                               context.text,  context.tables, context.host, &context.damage};
-  const DatabaseSchema schema = ReadDatabaseSchema(rows, context.store);
+  const DatabaseSchema schema = ReadDatabaseSchema(rows, context.store, options.read);
   std::string out;
   if (table.has_value()) {
     const TableDefinition* found = nullptr;
@@ -78,6 +80,9 @@ void AddSchemaCommand(CLI::App& app, CliContext& context) {
                 "procedures, functions, triggers) as a T-SQL script");
   command->add_option("--table", options->table, "only this table (its keys, indexes, foreign keys and triggers)");
   command->add_option("--id", options->id, "only the table of this object id");
+  command->add_flag("--shipped", options->read.shippedObjects,
+                    "also the objects a SQL Server 2000 file marks as shipped with the server (dtproperties, the "
+                    "dt_* procedures; later files always give them)");
   command->callback([options, &context] { RunSchema(*options, context); });
   AddMountOptions(*command, options->mount);
   AddFreePagesOption(*command, options->mount);

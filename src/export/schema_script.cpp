@@ -28,7 +28,7 @@ std::string KeyList(const std::vector<IndexKey>& keys) {
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) out += ", ";
     out += BracketName(keys[i].column);
-    out += keys[i].descending ? " DESC" : " ASC";
+    if (keys[i].directionKnown) out += keys[i].descending ? " DESC" : " ASC";
   }
   return out + ")";
 }
@@ -100,9 +100,14 @@ void WriteForeignKeys(const TableDefinition& table, std::string& out) {
     out += "ALTER TABLE " + QualifiedName(table.schema, table.name) + " ADD CONSTRAINT " + BracketName(key.name) +
            " FOREIGN KEY " + NameList(key.columns) + " REFERENCES " +
            QualifiedName(key.referencedSchema, key.referencedTable) + " " + NameList(key.referencedColumns);
-    if (key.onDelete != ReferentialAction::kNoAction) out += std::string(" ON DELETE ") + ActionText(key.onDelete);
-    if (key.onUpdate != ReferentialAction::kNoAction) out += std::string(" ON UPDATE ") + ActionText(key.onUpdate);
-    out += ";\nGO\n";
+    if (key.actionsKnown) {
+      if (key.onDelete != ReferentialAction::kNoAction) out += std::string(" ON DELETE ") + ActionText(key.onDelete);
+      if (key.onUpdate != ReferentialAction::kNoAction) out += std::string(" ON UPDATE ") + ActionText(key.onUpdate);
+      out += ";\n";
+    } else {
+      out += "; -- its ON DELETE and ON UPDATE actions are not known\n";
+    }
+    out += "GO\n";
   }
 }
 
@@ -125,6 +130,19 @@ void WriteModule(const ModuleDefinition& module, std::string& out) {
   }
 }
 
+// A first line when the direction of some index key is not known.
+void WriteUnknownDirections(const std::vector<const TableDefinition*>& tables, std::string& out) {
+  for (const TableDefinition* table : tables) {
+    for (const IndexDefinition& index : table->indexes) {
+      for (const IndexKey& key : index.keys) {
+        if (key.directionKnown) continue;
+        out += "-- The direction (ASC or DESC) of the index keys is not known: they are written without one.\n";
+        return;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string QualifiedName(const std::string& schemaName, const std::string& name) {
@@ -137,11 +155,15 @@ std::string SchemaScriptPart(const DatabaseSchema& schema, SchemaPart part, cons
     for (const ModuleDefinition& module : schema.modules) WriteModule(module, out);
     return out;
   }
+  std::vector<const TableDefinition*> chosen;
   for (const TableDefinition& table : schema.tables) {
-    if (tables != nullptr && tables->count(table.objectId) == 0) continue;
-    if (part == SchemaPart::kTables) WriteCreateTable(table, out);
-    if (part == SchemaPart::kIndexes) WriteIndexes(table, out);
-    if (part == SchemaPart::kForeignKeys) WriteForeignKeys(table, out);
+    if (tables == nullptr || tables->count(table.objectId) != 0) chosen.push_back(&table);
+  }
+  if (part == SchemaPart::kTables) WriteUnknownDirections(chosen, out);
+  for (const TableDefinition* table : chosen) {
+    if (part == SchemaPart::kTables) WriteCreateTable(*table, out);
+    if (part == SchemaPart::kIndexes) WriteIndexes(*table, out);
+    if (part == SchemaPart::kForeignKeys) WriteForeignKeys(*table, out);
   }
   return out;
 }
@@ -153,6 +175,7 @@ std::string SchemaScript(const DatabaseSchema& schema) {
 
 std::string TableSchemaScript(const DatabaseSchema& schema, const TableDefinition& table) {
   std::string out;
+  WriteUnknownDirections({&table}, out);
   WriteCreateTable(table, out);
   WriteIndexes(table, out);
   WriteForeignKeys(table, out);

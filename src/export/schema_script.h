@@ -14,7 +14,10 @@
 // (BracketName), so a name read from a data file stays one identifier;
 // expressions and module texts are written as stored. A module whose text is
 // encrypted or missing is a comment line saying so, never made-up text; a
-// comment line never holds a line break of a name.
+// comment line never holds a line break of a name. A key whose direction the
+// file does not tell is written without ASC or DESC (a first comment line
+// says so); a foreign key whose actions it does not tell, without ON DELETE
+// or ON UPDATE and with a comment saying so.
 // Lines end with LF.
 
 #include <cstdint>

@@ -37,6 +37,9 @@ struct ColumnDefinition {
 struct IndexKey {
   std::string column;
   bool descending = false;
+  // False when the file does not tell the direction (SQL Server 2000):
+  // `descending` then says nothing and the key is written without ASC/DESC.
+  bool directionKnown = true;
 };
 
 struct IndexDefinition {
@@ -62,6 +65,9 @@ struct ForeignKeyDefinition {
   std::vector<std::string> referencedColumns;
   ReferentialAction onDelete = ReferentialAction::kNoAction;
   ReferentialAction onUpdate = ReferentialAction::kNoAction;
+  // False when the file does not tell the actions (SQL Server 2000):
+  // onDelete/onUpdate then say nothing.
+  bool actionsKnown = true;
 };
 
 struct CheckDefinition {

@@ -8,6 +8,8 @@
 
 #include "common/codepage.h"
 #include "schema/expression_check.h"
+#include "schema/schema_fields.h"
+#include "schema/schema_reader_2000.h"
 #include "schema/system_table_rows.h"
 
 namespace kelvaro {
@@ -34,34 +36,6 @@ constexpr int64_t kModuleTextClass = 1;
 constexpr int64_t kForeignKeyTable = 27;
 constexpr int64_t kForeignKeyColumn = 28;
 constexpr int64_t kForeignKeyReferencedColumn = 29;
-
-std::string Trim(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && uint8_t(text[begin]) <= ' ') ++begin;
-  while (end > begin && uint8_t(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
-// Column values of one system table by name; a missing column reads "".
-class RowReader {
- public:
-  RowReader(const SystemTableRows& table, std::initializer_list<std::string_view> names) {
-    for (std::string_view name : names) positions_.push_back(table.Column(name));
-    complete_ = table.read && std::all_of(positions_.begin(), positions_.end(),
-                                          [](const std::optional<size_t>& p) { return p.has_value(); });
-  }
-  bool complete() const { return complete_; }
-  std::string_view Text(const RowValues& row, size_t field) const {
-    const auto& p = positions_[field];
-    if (!p || *p >= row.size()) return {};
-    return row[*p];
-  }
-  std::optional<int64_t> Int(const RowValues& row, size_t field) const { return IntegerValue(Text(row, field)); }
-
- private:
-  std::vector<std::optional<size_t>> positions_;
-  bool complete_ = false;
-};
 
 // The text of a valclass-1 row: imageval's bytes, 8-bit when bit 1 of the
 // int in `value` is set, else UTF-16.
@@ -93,22 +67,12 @@ StoredText DecodeStoredText(std::string_view valueText, std::string_view imageTe
   return result;
 }
 
-// Identity: idtval holds the last value, the seed and the increment, each as
-// wide as the column's integer, then one byte of flags.
+// Identity: idtval holds the last value, the seed and the increment.
 void ReadIdentity(std::string_view idtval, ColumnDefinition& column) {
-  const std::vector<uint8_t> bytes = HexValueBytes(idtval);
-  if (bytes.empty()) return;
-  const size_t width = (bytes.size() - 1) / 3;
-  if (bytes.size() != width * 3 + 1 || (width != 1 && width != 2 && width != 4 && width != 8)) return;
-  auto number = [&](size_t at) {
-    uint64_t u = 0;
-    for (size_t i = 0; i < width; ++i) u |= uint64_t(bytes[at + i]) << (8 * i);
-    if (width == 1) return std::to_string(u);  // tinyint has no sign
-    if (width < 8 && (u >> (8 * width - 1)) & 1) u |= ~uint64_t(0) << (8 * width);
-    return std::to_string(int64_t(u));
-  };
-  column.identitySeed = number(width);
-  column.identityIncrement = number(2 * width);
+  if (const auto numbers = DecodeIdentityValue(HexValueBytes(idtval))) {
+    column.identitySeed = numbers->seed;
+    column.identityIncrement = numbers->increment;
+  }
 }
 
 ReferentialAction ActionOf(int32_t bits) {
@@ -180,18 +144,14 @@ const char* ModuleKindName(const std::string& type) {
   return "";
 }
 
-DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore& store) {
+DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore& store, const SchemaReadOptions& options) {
   DatabaseSchema schema;
   const SqlVersion version = context.shared.SqlVersion;
-  if (!HasRowsets(version)) {
-    schema.problems.push_back(
-        "the keys, indexes, constraints and modules of a SQL Server 2000 file are not read yet: tables and "
-        "columns only");
-  }
+  if (!HasRowsets(version)) return ReadDatabaseSchema2000(context, store, options);
 
   // Schema names.
   std::map<int64_t, std::string> schemaNames;
-  if (HasRowsets(version)) {
+  {
     const SystemTableRows classes = ReadSystemTableRows(kSysClsObjs, context, store);
     const RowReader r(classes, {"class", "id", "name"});
     if (!r.complete()) schema.problems.push_back("sysclsobjs could not be read: schema names are unknown");
@@ -206,7 +166,7 @@ DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore&
 
   // Texts of modules, defaults, checks and computed columns.
   std::map<TextKey, StoredText> texts;
-  if (HasRowsets(version)) {
+  {
     const SystemTableRows values = ReadSystemTableRows(kSysObjValues, context, store);
     const RowReader r(values, {"valclass", "objid", "subobjid", "valnum", "value", "imageval"});
     if (!r.complete()) {
@@ -234,7 +194,7 @@ DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore&
 
   // Tables and their columns.
   std::map<int32_t, size_t> tableAt;
-  if (HasRowsets(version)) {
+  {
     for (const SchObjRow& object : store.SchObjRows) {
       if (Trim(object.type) != "U" || !IsUserObject(object)) continue;
       TableDefinition table;
@@ -309,27 +269,6 @@ DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore&
     }
     return {};
   };
-
-  if (!HasRowsets(version)) {
-    // 2000: the tables and their columns from the object and column rows.
-    for (const ObjectRow& object : store.ObjectRows) {
-      if (Trim(object.xtype) != "U") continue;
-      TableDefinition table;
-      table.objectId = object.id;
-      table.schema = "dbo";
-      table.name = object.name;
-      for (const ColumnDescriptor& d : store.ColumnRows) {
-        if (d.id != object.id) continue;
-        ColumnDefinition column;
-        column.columnId = d.colid;
-        column.name = d.name;
-        column.descriptor = d;
-        table.columns.push_back(std::move(column));
-      }
-      schema.tables.push_back(std::move(table));
-    }
-    return schema;
-  }
 
   // Indexes, primary keys and unique constraints.
   {

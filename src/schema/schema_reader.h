@@ -35,8 +35,13 @@
 // The layouts are in docs/formats/schema-tables.md.
 // What a damaged or missing system table leaves out is named in `problems`
 // and the rest is still given; the pages the reads skip go to the damage
-// report of the context. SQL Server 2000 files give the tables and columns
-// only, with a problem saying so.
+// report of the context.
+//
+// SQL Server 2000 (and 7.0) files are read from their own system tables
+// (schema_reader_2000.h): sysobjects, syscolumns, sysindexes, sysreferences,
+// syscomments and sysusers. They do not tell the direction of index keys nor
+// the actions of foreign keys: these are marked unknown (IndexKey::
+// directionKnown, ForeignKeyDefinition::actionsKnown), never guessed.
 
 #include <cstdint>
 #include <map>
@@ -46,10 +51,12 @@
 #include "catalog/catalog_store.h"
 #include "recovery/whole_table_read.h"
 #include "schema/schema_model.h"
+#include "schema/schema_read_options.h"
 
 namespace kelvaro {
 
-DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore& store);
+DatabaseSchema ReadDatabaseSchema(const TableRowsContext& context, CatalogStore& store,
+                                  const SchemaReadOptions& options = {});
 
 // `modules` in their order, except that each comes after the modules it
 // needs (`needs`: object id -> ids it uses; ids of no module are ignored; a
