@@ -90,6 +90,10 @@ bool TForm1::ShowModuleNode(QTreeWidgetItem* node) {
   ModuleLabel->setText(FromSystem(ModuleHeading(state_.schema.schema, *module)));
   QString text = FromSystem(ModuleTextShown(*module));
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  // Code keeps its lines as written; the one line about a text that cannot
+  // be shown wraps to be read whole.
+  ModuleText->setLineWrapMode(module->definitionState == DefinitionState::kText ? QPlainTextEdit::NoWrap
+                                                                               : QPlainTextEdit::WidgetWidth);
   ModuleText->setPlainText(text);
   StringGrid1->setVisible(false);
   ModulePane->setVisible(true);

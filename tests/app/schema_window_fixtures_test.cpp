@@ -155,6 +155,7 @@ TEST_P(ModuleTreeTest, ModulesHaveTheirOwnNodesAndShowTheirText) {
   EXPECT_TRUE(form->ModuleText->toPlainText().contains(QString::fromUtf8(c.text)))
       << form->ModuleText->toPlainText().left(200).toStdString();
   EXPECT_TRUE(form->ModuleText->isReadOnly());
+  EXPECT_EQ(form->ModuleText->lineWrapMode(), QPlainTextEdit::NoWrap) << "code keeps its lines";
   EXPECT_EQ(form->Label8->text(), table);
   EXPECT_EQ(form->Edit4->text(), id);
   EXPECT_EQ(form->StringGrid1->RowCount(), rows);
@@ -306,6 +307,7 @@ TEST_F(SchemaWindowTest, AViewWhoseTextIsLostSaysSo) {
   EXPECT_EQ(form->ModuleText->toPlainText(),
             "-- The text of view dbo.Customer and Suppliers by City is missing: it could not be recovered from the "
             "file.");
+  EXPECT_EQ(form->ModuleText->lineWrapMode(), QPlainTextEdit::WidgetWidth) << "the notice is read whole";
   SaveScreenshot(form.get(), "schema_module_text_missing");
   // The views whose text was elsewhere still show it.
   int shown = 0;
