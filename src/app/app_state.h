@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_gate.h"
+#include "app/window_schema.h"
 #include "export/export_summary.h"
 #include "export/target_database.h"
 #include "recovery/program_state.h"
@@ -28,8 +29,8 @@ struct AppSettings {
 // Fills `settings` from the environment (see AppSettings).
 void ReadAppSettings(AppSettings& settings);
 
-// The core's records (ProgramState) plus the windows' own settings and
-// command gate.
+// The core's records (ProgramState) plus the windows' own settings, command
+// gate, export target and the schema of the scanned database.
 struct AppState : ProgramState {
   AppSettings settings;
   CommandGate commands;
@@ -39,6 +40,9 @@ struct AppState : ProgramState {
   // What the export into the target did over the tables of one command (one
   // table, or the walk of import all), for its closing message.
   ExportSummary exportSummary;
+  // The schema of the database, read after each complete catalog scan
+  // (empty before the first, and once another primary file is chosen).
+  WindowSchema schema;
 };
 
 }  // namespace kelvaro

@@ -328,6 +328,7 @@ void TForm1::FormClose() {
   state_.shared.LobBuffer.clear();
   state_.shared.LobBuffer.shrink_to_fit();
   state_.store = CatalogStore();
+  state_.schema = WindowSchema();
   ColumnDescriptors().swap(state_.columns);
   state_.run = PageRunState();
   state_.files.CloseFiles();

@@ -24,7 +24,10 @@
 // form1_status.cpp (the status line under the grid, the stop of a long
 // read), form1_grid.cpp (the grid's context menu: copies and the page as
 // CSV), form1_dropped.cpp (dropped tables), form1_advanced.cpp (advanced
-// recovery), form1_tooltips.cpp (the tooltips of the expert options).
+// recovery), form1_tooltips.cpp (the tooltips of the expert options),
+// form1_schema.cpp (the schema read after the scan, the nodes of views,
+// procedures, functions and triggers with their texts, the table script with
+// keys and indexes).
 
 #include <QElapsedTimer>
 #include <QRect>
@@ -46,6 +49,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -56,6 +60,7 @@ class QTreeWidgetItem;
 namespace kelvaro {
 
 struct DataExportOptions;
+struct ModuleDefinition;
 struct DroppedPlan;
 
 struct AppState;
@@ -134,8 +139,11 @@ class TForm1 : public QWidget {
   // (window tests drive the dialog through it).
   std::function<void(Tfrmdbconnect&)> dbConnectShown;
   void CheckBox1Click(); // RebuildTableTree
-  // Selection of a node of TreeView1 (the table tree): SelectTableNode.
-  void TreeView1Change(QTreeWidgetItem* node) { SelectTableNode(node); }
+  // Selection of a node of TreeView1: a table node (and the root
+  // "sysobjects") runs SelectTableNode with the grid shown; a module node
+  // (under "views", "procedures", "functions", "triggers") shows its text
+  // read-only in place of the grid (ShowModuleNode); a group node only opens.
+  void TreeView1Change(QTreeWidgetItem* node);
   void SelectTableNode(QTreeWidgetItem* node);
   // Rebuilds the tree from the object list: user tables only while
   // CheckBox1 is checked, sorted by name (locale collation, case-insensitive).
@@ -235,6 +243,11 @@ class TForm1 : public QWidget {
   QScrollArea* ExpertScroll;
   QLabel* StatusLine;
   QLabel* StopLink;
+  // In place of the grid while a module node is selected: the module's kind
+  // and name over its text, read-only (form1_schema.cpp).
+  QWidget* ModulePane;
+  QLabel* ModuleLabel;
+  QPlainTextEdit* ModuleText;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -294,6 +307,20 @@ class TForm1 : public QWidget {
       bool successBox);
   // form1_tooltips.cpp
   void ApplyExpertTooltips();
+  // form1_schema.cpp: the schema read after a complete scan (its problems
+  // returned as notes of the damage line); the module group nodes after the
+  // table root (replacing those of an earlier scan) and their removal; the
+  // module of a node (nullptr for any other node); the text of a module in
+  // place of the grid, and the grid back; the lines of the table script file
+  // for the table last read: with its keys, indexes, foreign keys and
+  // triggers when the schema has it, else the plain column form.
+  std::vector<std::string> ReadSchema();
+  void AddModuleNodes();
+  void RemoveModuleNodes();
+  const ModuleDefinition* ModuleOfNode(const QTreeWidgetItem* node) const;
+  bool ShowModuleNode(QTreeWidgetItem* node);
+  void ShowResultGrid();
+  std::vector<std::string> TableScriptFileLines(const std::string& table) const;
 
   AppState& state_;
   Dialogs& dialogs_;

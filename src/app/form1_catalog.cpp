@@ -83,7 +83,14 @@ void TForm1::Button1Click() {
                                    state_.shape, state_.run,          state_.skip,   state_.tables, state_.text,
                                    state_.trace, host(),              nullptr,       &state_.damage};
   const CatalogScanResult result = CatalogScan(request, context);
-  ShowDamageReport(CatalogScanNotes(result));
+  // The schema of a complete catalog is read at once; what it could not
+  // recover is said with the scan's own notes.
+  std::vector<std::string> notes = CatalogScanNotes(result);
+  state_.schema = WindowSchema();
+  if (result.status == CatalogScanStatus::kComplete) {
+    for (std::string& note : ReadSchema()) notes.push_back(std::move(note));
+  }
+  ShowDamageReport(notes);
 
   if (state_.files.PrimaryFile.IsOpen()) {
     // The primary file opened: the version is settled for good.
@@ -95,7 +102,10 @@ void TForm1::Button1Click() {
     }
   }
   if (!result.tables.empty()) ShowRunState(result.tables.back().failedPageIndex >= 0);
-  if (result.status != CatalogScanStatus::kComplete) return;
+  if (result.status != CatalogScanStatus::kComplete) {
+    RemoveModuleNodes();  // no schema was read for what the scan left
+    return;
+  }
 
   // A scan run again on the same files lists the objects once, not twice;
   // with "user table only" checked, the tree stays filtered as the box says.
@@ -108,6 +118,7 @@ void TForm1::Button1Click() {
     }
     AddTreeChildren(result.treeNames);
   }
+  AddModuleNodes();
   for (QWidget* w : {Button2, Button3, Button5, Button6, Button7}) w->setEnabled(true);
 }
 

@@ -22,6 +22,9 @@ void TForm1::BitBtn1Click() {
   state_.shared.CatalogMode = true;
   CheckBox1->setChecked(false);
   ReplaceTreeRoot();
+  // Another database: the schema and the module nodes of this one go.
+  state_.schema = WindowSchema();
+  RemoveModuleNodes();
   Button4->setEnabled(false);
   state_.shared.ExportRunning = false;
   if (state_.shared.CommandContext != CommandKind::kKeepStructure) {

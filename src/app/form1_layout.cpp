@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,6 +152,24 @@ void TForm1::BuildControls() {
   StringGrid1->SetRowCount(2);  // the header and the empty row: no data rows yet
   StringGrid2 = Named(new StringGrid(this), "StringGrid2");
 
+  // The text of a view, procedure, function or trigger, shown in place of
+  // the grid while its node is selected.
+  ModulePane = Named(new QWidget(this), "ModulePane");
+  ModuleLabel = MakeLabel(ModulePane, "ModuleLabel", QString());
+  ModuleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont headingFont = ModuleLabel->font();
+  headingFont.setBold(true);
+  ModuleLabel->setFont(headingFont);
+  ModuleText = Named(new QPlainTextEdit(ModulePane), "ModuleText");
+  ModuleText->setReadOnly(true);
+  ModuleText->setLineWrapMode(QPlainTextEdit::NoWrap);
+  ModuleText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  auto* moduleColumn = new QVBoxLayout(ModulePane);
+  moduleColumn->setContentsMargins(0, 0, 0, 0);
+  moduleColumn->addWidget(ModuleLabel);
+  moduleColumn->addWidget(ModuleText, 1);
+  ModulePane->setVisible(false);
+
   // The status line under the grid and its stop link.
   StatusLine = MakeLabel(this, "StatusLine", QString());
   StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -270,6 +290,7 @@ void TForm1::BuildControls() {
   gridColumn->setContentsMargins(0, 0, 0, 0);
   gridColumn->addLayout(objectRow);
   gridColumn->addWidget(StringGrid1, 1);
+  gridColumn->addWidget(ModulePane, 1);
   gridColumn->addWidget(StringGrid2);
   auto* statusRow = new QHBoxLayout;
   statusRow->addWidget(StatusLine, 1);

@@ -57,6 +57,12 @@ void TForm1::AddTreeChildren(const std::vector<std::string>& names) {
   top->setExpanded(true);
 }
 
+void TForm1::TreeView1Change(QTreeWidgetItem* node) {
+  if (ShowModuleNode(node)) return;
+  ShowResultGrid();
+  SelectTableNode(node);
+}
+
 void TForm1::CheckBox1Click() { RebuildTableTree(); }
 
 void TForm1::RebuildTableTree() {

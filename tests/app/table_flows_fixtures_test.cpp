@@ -30,6 +30,7 @@
 #include "catalog/catalog_lookups.h"
 #include "catalog/catalog_scan.h"
 #include "record/column_descriptors.h"
+#include "schema/schema_model.h"
 #include "catalog/page_runs.h"
 #include "common/number_forms.h"
 #include "support/collecting_sink.h"
@@ -71,6 +72,30 @@ std::vector<RowValues> CoreRows(AppState& s, int32_t id) {
   }
   EXPECT_EQ(sink.catalogRows, 0);
   return sink.rows;
+}
+
+// The captions of the top-level nodes after the first: the groups of views,
+// procedures, functions and triggers the schema gives, in that order, each
+// only when it has entries.
+std::vector<std::string> GroupCaptions(const QTreeWidget* tree) {
+  std::vector<std::string> captions;
+  for (int i = 1; i < tree->topLevelItemCount(); ++i) captions.push_back(tree->topLevelItem(i)->text(0).toStdString());
+  return captions;
+}
+
+std::vector<std::string> ExpectedGroups(const AppState& s) {
+  std::vector<std::string> groups;
+  const std::pair<const char*, const char*> kinds[] = {
+      {"view", "views"}, {"procedure", "procedures"}, {"function", "functions"}, {"trigger", "triggers"}};
+  for (const auto& [kind, caption] : kinds) {
+    for (const ModuleDefinition& m : s.schema.schema.modules) {
+      if (std::string(ModuleKindName(m.type)) == kind) {
+        groups.push_back(caption);
+        break;
+      }
+    }
+  }
+  return groups;
 }
 
 std::vector<std::string> Children(const QTreeWidgetItem* top) {
@@ -137,8 +162,10 @@ TEST_P(VersionFlowTest, ScanListsTheCatalogAndATableReadsIntoTheGrid) {
   EXPECT_TRUE(form->Edit9->text().startsWith(QStringLiteral("共计")));
   EXPECT_EQ(dialogs.calls.size(), 1u) << "only the open dialog, no message";
 
-  // The tree: one root, every object in catalog order (not sorted).
-  ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+  // The tree: one table root, every object in catalog order (not sorted),
+  // then the groups of the schema's modules.
+  ASSERT_GE(form->TreeView1->topLevelItemCount(), 1);
+  EXPECT_EQ(GroupCaptions(form->TreeView1), ExpectedGroups(state));
   EXPECT_EQ(Top()->text(0), "sysobjects");
   EXPECT_TRUE(Top()->isExpanded());
   EXPECT_EQ(Children(Top()), ObjectNames());
@@ -217,8 +244,11 @@ TEST_F(TableFlowsTest, UserTableOnlyFiltersAndSorts) {
   }
   ASSERT_EQ(userTables.size(), 13u);
 
+  const std::vector<std::string> groups = GroupCaptions(form->TreeView1);
+  EXPECT_EQ(groups, (std::vector<std::string>{"views", "procedures"}));
   form->CheckBox1->click();
-  ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+  // The table root is rebuilt; the module groups stay after it.
+  EXPECT_EQ(GroupCaptions(form->TreeView1), groups);
   EXPECT_EQ(Top()->text(0), "sysobjects");
   EXPECT_TRUE(Top()->isExpanded());
   const std::vector<std::string> filtered = Children(Top());
@@ -235,7 +265,7 @@ TEST_F(TableFlowsTest, UserTableOnlyFiltersAndSorts) {
   EXPECT_EQ(form->StringGrid1->RowCount(), 4 + 2);
 
   form->CheckBox1->click();  // every object again, now sorted
-  ASSERT_EQ(form->TreeView1->topLevelItemCount(), 1);
+  EXPECT_EQ(GroupCaptions(form->TreeView1), groups);
   EXPECT_EQ(Children(Top()), sorted(ObjectNames()));
   EXPECT_GT(Top()->childCount(), 13);
 }
@@ -577,9 +607,13 @@ TEST_F(TableFlowsTest, TableScriptFileFromButton5) {
   SaveScreenshot(form.get(), "flow_table_script");
   std::ifstream in(file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The schema has the table: its CREATE TABLE with NOT NULL, identity and
+  // primary key (the plain column form of a 2000 file is in
+  // schema_window_fixtures_test).
   EXPECT_EQ(text,
-            "create table [Shippers]( \r\n[ShipperID] int null,\r\n[CompanyName] nvarchar(40) null,\r\n"
-            "[Phone] nvarchar(24) null\r\n)\r\n");
+            "CREATE TABLE [dbo].[Shippers] (\r\n    [ShipperID] int IDENTITY(1,1) NOT NULL,\r\n"
+            "    [CompanyName] nvarchar(40) NOT NULL,\r\n    [Phone] nvarchar(24) NULL,\r\n"
+            "    CONSTRAINT [PK_Shippers] PRIMARY KEY CLUSTERED ([ShipperID] ASC)\r\n);\r\nGO\r\n");
 
   // The request of the data export: the statement, no dialog.
   const size_t asked = dialogs.calls.size();
