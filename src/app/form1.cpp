@@ -100,7 +100,7 @@ void TForm1::FormCreate() {
   // 6. The first scan routes the system tables' rows to the catalog store.
   state_.shared.CatalogMode = true;
   // 7. The table commands wait for a catalog scan.
-  for (QWidget* w : {Button4, Button2, Button3, Button5, Button6, Button7}) w->setEnabled(false);
+  for (QWidget* w : {Button4, Button2, Button3, Button5, Button6, Button7, Button17}) w->setEnabled(false);
   // 8. No export runs, no command has the grid.
   state_.shared.ExportRunning = false;
   state_.shared.CommandContext = CommandKind::kNone;
@@ -131,6 +131,7 @@ void TForm1::ConnectHandlers() {
   command(Button8, &TForm1::Button8Click);
   command(Button9, &TForm1::Button9Click);
   command(Button5, &TForm1::Button5Click);
+  command(Button17, &TForm1::Button17Click);
   command(Button3, &TForm1::Button3Click);
   command(Button11, &TForm1::Button11Click);
   command(Button13, &TForm1::Button13Click);

@@ -117,6 +117,9 @@ class TForm1 : public QWidget {
   void Button8Click();   // "advance recover": a damaged file read with an early structure (form1_advanced.cpp)
   void Button9Click();   // BrowsePartition: the partition chosen in ComboBox1
   void Button5Click();   // "5 export table script" (file, or the request of the data export)
+  // "export schema script": the schema read by the last complete "2 tables"
+  // (keys, indexes, constraints, modules) as a T-SQL file, CR LF lines.
+  void Button17Click();
   void Button3Click();   // "6 export data" (form1_export.cpp)
   // form1_maintenance.cpp
   void Button11Click();  // import all: the export of every table from the selected one on
@@ -204,6 +207,7 @@ class TForm1 : public QWidget {
   StringGrid* StringGrid2;
   QPushButton* Button4;
   QPushButton* Button5;
+  QPushButton* Button17;  // "export schema script"
   QPushButton* Button3;
   QPushButton* Button11;
   QProgressBar* Gauge;
@@ -320,7 +324,6 @@ class TForm1 : public QWidget {
   const ModuleDefinition* ModuleOfNode(const QTreeWidgetItem* node) const;
   bool ShowModuleNode(QTreeWidgetItem* node);
   void ShowResultGrid();
-  std::vector<std::string> TableScriptFileLines(const std::string& table) const;
 
   AppState& state_;
   Dialogs& dialogs_;

@@ -120,6 +120,7 @@ void TForm1::Button1Click() {
   }
   AddModuleNodes();
   for (QWidget* w : {Button2, Button3, Button5, Button6, Button7}) w->setEnabled(true);
+  Button17->setEnabled(!state_.schema.schema.tables.empty());
 }
 
 }  // namespace kelvaro

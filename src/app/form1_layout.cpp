@@ -182,6 +182,10 @@ void TForm1::BuildControls() {
   // Paging, exports, progress.
   Button4 = MakeButton(this, "Button4", QStringLiteral("Button4"));
   Button5 = MakeButton(this, "Button5", QStringLiteral("Button5"));
+  Button17 = MakeButton(this, "Button17", QStringLiteral("export schema script"));
+  Button17->setToolTip(QStringLiteral(
+      "Write the database's schema as a T-SQL script: tables with their keys and constraints, indexes, "
+      "foreign keys, views, functions, procedures and triggers"));
   Button3 = MakeButton(this, "Button3", QStringLiteral("Button3"));
   Button11 = MakeButton(this, "Button11", QStringLiteral("Button11"));
   Gauge = Named(new QProgressBar(this), "Gauge");
@@ -315,7 +319,8 @@ void TForm1::BuildControls() {
 
   auto* bottom = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(Button4), static_cast<QWidget*>(Button5),
-                     static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button11)}) {
+                     static_cast<QWidget*>(Button17), static_cast<QWidget*>(Button3),
+                     static_cast<QWidget*>(Button11)}) {
     bottom->addWidget(w);
   }
   bottom->addWidget(Gauge, 1);

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/app_state.h"
+#include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/string_grid.h"
 #include "app/system_text.h"
@@ -38,7 +39,6 @@ std::vector<std::string> TForm1::ReadSchema() {
   const TableRowsContext rows{state_.files, state_.shared, state_.skip, state_.trace,
                               state_.text,  state_.tables, host(),      &state_.damage};
   state_.schema.schema = ReadDatabaseSchema(rows, state_.store);
-  state_.schema.keysRead = HasRowsets(state_.shared.SqlVersion);
   return SchemaNotes(state_.schema.schema);
 }
 
@@ -105,17 +105,15 @@ void TForm1::ShowResultGrid() {
   StringGrid1->setVisible(true);
 }
 
-std::vector<std::string> TForm1::TableScriptFileLines(const std::string& table) const {
-  // A dropped table's structure is its plan's, whatever table of the
-  // scanned catalog has its id now.
-  bool isNumber = false;
-  const int id = Edit4->text().trimmed().toInt(&isNumber);
-  if (isNumber && state_.shared.RecoveryMode != GridContent::kDroppedTable) {
-    if (const TableDefinition* found = TableForScript(state_.schema, id, table)) {
-      return ScriptLines(TableSchemaScript(state_.schema.schema, *found));
-    }
+void TForm1::Button17Click() {
+  // The schema read after the last complete "2 tables", the whole database.
+  if (state_.schema.schema.tables.empty()) return;
+  const std::optional<QString> path = dialogs_.SaveFile(QString(), QStringLiteral("*.sql"));
+  if (!path) return;
+  std::string error;
+  if (!WriteTableScriptFile(ToSystem(*path), ScriptLines(SchemaScript(state_.schema.schema)), &error)) {
+    dialogs_.Error(FromSystem(error));
   }
-  return TableScriptLines(table, state_.columns);
 }
 
 }  // namespace kelvaro

@@ -170,7 +170,7 @@ void TForm1::Button5Click() {
   const std::optional<QString> path = dialogs_.SaveFile(QString(), QStringLiteral("*.txt"));
   if (!path) return;
   std::string error;
-  if (!WriteTableScriptFile(ToSystem(*path), TableScriptFileLines(table), &error)) {
+  if (!WriteTableScriptFile(ToSystem(*path), TableScriptLines(table, state_.columns), &error)) {
     dialogs_.Error(FromSystem(error));
   }
 }

@@ -67,15 +67,6 @@ std::string ModuleTextShown(const ModuleDefinition& module) {
   return "-- The text of " + what + " is missing: it could not be recovered from the file.";
 }
 
-const TableDefinition* TableForScript(const WindowSchema& schema, int32_t objectId, std::string_view name) {
-  if (!schema.keysRead) return nullptr;
-  const std::string_view trimmed = TrimControl(name);
-  for (const TableDefinition& table : schema.schema.tables) {
-    if (table.objectId == objectId && table.name == trimmed && !table.columns.empty()) return &table;
-  }
-  return nullptr;
-}
-
 std::vector<std::string> ScriptLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;

@@ -1,9 +1,10 @@
 #pragma once
 // WindowSchema: the schema of the scanned database as the main window keeps
 // it (read once after each complete "2 tables"), and the plain decisions the
-// window takes on it: which module nodes the tree shows, the text a module
-// node shows, and whether "5 export table script" writes the table with its
-// keys, indexes, foreign keys and triggers or in its plain column form.
+// window takes on it: which module nodes the tree shows and the text a module
+// node shows. "export schema script" writes it whole; "5 export table
+// script" keeps its plain column form (every column nullable, no key), the
+// form a recovered table's rows always load into.
 //
 // Nothing here touches a widget; names and texts are in the system code page
 // like every text of the core.
@@ -20,10 +21,6 @@ namespace kelvaro {
 
 struct WindowSchema {
   DatabaseSchema schema;
-  // The reader gave the keys, indexes, constraints and modules of the file's
-  // layout (2005 and later). A 2000 file's schema holds tables and columns
-  // only, so its table script keeps the plain column form.
-  bool keysRead = false;
 };
 
 // The modules of one kind under their tree node: caption "views",
@@ -50,15 +47,8 @@ std::string ModuleHeading(const DatabaseSchema& schema, const ModuleDefinition& 
 // that it is encrypted or could not be recovered.
 std::string ModuleTextShown(const ModuleDefinition& module);
 
-// The recovered table that the table script writes for the table read last
-// (object id `objectId`, named `name`, trimmed of codes 0 to 32), or nullptr
-// when the plain form stays: keys not read (2000), the table not in the
-// schema under that id and name (a damaged catalog, a dropped table), or no
-// columns recovered for it.
-const TableDefinition* TableForScript(const WindowSchema& schema, int32_t objectId, std::string_view name);
-
-// A script text cut into lines for the table script file (which ends each
-// with CR LF): split at LF, a CR before it dropped, no empty last line.
+// A script text cut into lines for the script file (which ends each with
+// CR LF): split at LF, a CR before it dropped, no empty last line.
 std::vector<std::string> ScriptLines(std::string_view text);
 
 // The schema read's problems as notes of the damage line: "schema: " + each.

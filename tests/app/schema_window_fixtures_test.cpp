@@ -1,10 +1,10 @@
 // The schema in the main window on real files: after "2 tables" the tree
 // holds the views, procedures, functions and triggers under their own nodes;
 // a module node shows its text in place of the grid and a table node brings
-// the grid back with its read; "5 export table script" writes a table with
-// its keys, indexes, foreign keys and triggers, while a 2000 file keeps the
-// plain column form; what the schema read could not recover is on the damage
-// line.
+// the grid back with its read; "export schema script" writes the database
+// with its keys, indexes, foreign keys and modules, while "5 export table
+// script" keeps the plain column form; what the schema read could not
+// recover is on the damage line.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -94,11 +94,12 @@ class SchemaWindowTest : public ScannedWindowTest {
   bool ModuleShown() const { return form->ModulePane->isVisible() && !form->StringGrid1->isVisible(); }
   bool GridShown() const { return !form->ModulePane->isVisible() && form->StringGrid1->isVisible(); }
 
-  // "5 export table script" into a file of the test folder: its bytes.
-  std::string ScriptFile(const std::string& name) {
+  // "5 export table script" (or, with `schema`, "export schema script")
+  // into a file of the test folder: its bytes.
+  std::string ScriptFile(const std::string& name, bool schema = false) {
     const fs::path file = Dir() / name;
     dialogs.AnswerFile(QString::fromStdString(file.string()));
-    form->Button5->click();
+    (schema ? form->Button17 : form->Button5)->click();
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
@@ -202,59 +203,54 @@ INSTANTIATE_TEST_SUITE_P(
                                "CREATE TRIGGER employee_insupd"}),
     [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.group); });
 
-// The table script of a table the schema holds: CREATE TABLE with its keys,
-// then its indexes and foreign keys, CR LF lines; the statement the data
-// export asks for keeps its plain one-line form.
-TEST_F(SchemaWindowTest, TableScriptOfOrdersHasItsKeysAndIndexes) {
+// "export schema script": the whole database with its keys, CR LF lines;
+// Orders has its primary key, default, 8 indexes and 3 foreign keys; "5
+// export table script" and the statement the data export asks for keep
+// their plain forms.
+TEST_F(SchemaWindowTest, SchemaScriptHoldsTheKeysAndTheTableScriptStaysPlain) {
   KELVARO_REQUIRE_FIXTURE(path, "northwind-2008-a/northwnd.mdf");
   OpenAndScan(path);
-  Select("Orders");
-  const std::string text = ScriptFile("orders.txt");
-  EXPECT_EQ(text.rfind("CREATE TABLE [dbo].[Orders] (\r\n    [OrderID] int IDENTITY(1,1) NOT NULL,\r\n", 0), 0u)
-      << text.substr(0, 200);
+  ASSERT_TRUE(form->Button17->isEnabled());
+  const std::string text = ScriptFile("northwind.sql", true);
+  EXPECT_EQ(dialogs.calls.back().text, "*.sql");
+  EXPECT_NE(text.find("CREATE TABLE [dbo].[Orders] (\r\n    [OrderID] int IDENTITY(1,1) NOT NULL,\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find("    CONSTRAINT [PK_Orders] PRIMARY KEY CLUSTERED ([OrderID] ASC)\r\n"), std::string::npos);
   EXPECT_NE(text.find("[Freight] money NULL CONSTRAINT [DF_Orders_Freight] DEFAULT ((0)),\r\n"), std::string::npos);
-  EXPECT_EQ(Count(text, "CREATE NONCLUSTERED INDEX ["), 8u);
-  for (const char* index : {"CustomerID", "CustomersOrders", "EmployeeID", "EmployeesOrders", "OrderDate",
-                            "ShippedDate", "ShippersOrders", "ShipPostalCode"}) {
-    EXPECT_NE(text.find(std::string("INDEX [") + index + "] ON [dbo].[Orders]"), std::string::npos) << index;
-  }
-  EXPECT_EQ(Count(text, " FOREIGN KEY "), 3u);
+  EXPECT_EQ(Count(text, "] ON [dbo].[Orders] ("), 8u);
+  EXPECT_EQ(Count(text, "ALTER TABLE [dbo].[Orders] ADD CONSTRAINT"), 3u);
+  EXPECT_EQ(Count(text, "CREATE TABLE ["), 13u);
+  EXPECT_NE(text.find("create view Invoices AS"), std::string::npos);
   EXPECT_EQ(Count(text, "\n"), Count(text, "\r\n")) << "every line ends with CR LF";
-  EXPECT_EQ(text.find("CREATE TABLE [dbo].[Customers]"), std::string::npos) << "this table only";
 
-  // A view's text shown meanwhile changes nothing of what the script writes.
-  SelectModule("views", "dbo.Invoices");
-  EXPECT_EQ(ScriptFile("orders-again.txt"), text);
-
+  Select("Orders");
+  const std::string plain = ScriptFile("orders.txt");
+  EXPECT_EQ(plain.rfind("create table [Orders]( \r\n[OrderID] int null,\r\n", 0), 0u) << plain.substr(0, 200);
   const size_t asked = dialogs.calls.size();
   state.shared.TableScriptText = std::string(kTableScriptRequestMarker);
   form->RunCommand([&] { form->Button5Click(); });
   EXPECT_EQ(dialogs.calls.size(), asked);
   EXPECT_EQ(state.shared.TableScriptText, TableScriptRequest("Orders", state.columns));
-  EXPECT_EQ(state.shared.TableScriptText.rfind("create table [Orders]( [OrderID] int null,", 0), 0u);
 }
 
-// A table with a trigger: the trigger's text follows the table's script.
-TEST_F(SchemaWindowTest, TableScriptOfATableWithATriggerHoldsIt) {
+// A table with a trigger: the trigger's text is in the schema script.
+TEST_F(SchemaWindowTest, SchemaScriptHoldsTheTrigger) {
   KELVARO_REQUIRE_FIXTURE(path, "pubs-2008/pubs.mdf");
   OpenAndScan(path);
-  Select("employee");
-  const std::string text = ScriptFile("employee.txt");
-  EXPECT_EQ(text.rfind("CREATE TABLE [dbo].[employee] (\r\n", 0), 0u) << text.substr(0, 200);
+  const std::string text = ScriptFile("pubs.sql", true);
+  EXPECT_NE(text.find("CREATE TABLE [dbo].[employee] (\r\n"), std::string::npos);
   EXPECT_NE(text.find("CREATE TRIGGER employee_insupd"), std::string::npos);
   EXPECT_EQ(Count(text, "\n"), Count(text, "\r\n"));
 }
 
-// A 2000 file: the tree is today's (the table root alone), the script the
-// plain column form, and the schema read says what it left out.
-TEST_F(SchemaWindowTest, A2000FileKeepsTheTreeAndThePlainScript) {
+// A 2000 file: the tree is the table root alone (its only modules are the
+// designer's, shipped with the server), the table script the plain column
+// form, the schema script holds its primary keys, and nothing is missing.
+TEST_F(SchemaWindowTest, A2000FileGivesItsKeysAndThePlainTableScript) {
   KELVARO_REQUIRE_FIXTURE(path, "catalog-2000/catalog_Data.MDF");
   OpenAndScan(path);
   EXPECT_EQ(Roots(), std::vector<std::string>{"sysobjects"});
-  EXPECT_TRUE(form->DamageLabel->text().contains(
-      QStringLiteral("schema: the keys, indexes, constraints and modules of a SQL Server 2000 file are not read yet")))
-      << form->DamageLabel->text().toStdString();
+  EXPECT_FALSE(form->DamageLabel->text().contains(QStringLiteral("schema:"))) << form->DamageLabel->text().toStdString();
   Select("Genre");
   ASSERT_GT(form->StringGrid1->RowCount(), 2);
   std::string expected;
@@ -262,6 +258,8 @@ TEST_F(SchemaWindowTest, A2000FileKeepsTheTreeAndThePlainScript) {
   EXPECT_EQ(expected.rfind("create table [Genre]( \r\n", 0), 0u) << expected;
   EXPECT_EQ(ScriptFile("genre.txt"), expected);
   EXPECT_EQ(dialogs.calls.size(), 2u) << "the open and the save dialog, no message";
+  const std::string schema = ScriptFile("catalog.sql", true);
+  EXPECT_NE(schema.find("CONSTRAINT [PK_Genre] PRIMARY KEY CLUSTERED"), std::string::npos) << schema.substr(0, 400);
 }
 
 // A second "2 tables" replaces the groups; another primary file takes them
@@ -283,7 +281,7 @@ TEST_F(SchemaWindowTest, GroupsAreReplacedByAScanAndGoWithTheFile) {
   form->RunCommand([&] { form->BitBtn1Click(); });
   EXPECT_EQ(Roots(), std::vector<std::string>{"sysobjects"});
   EXPECT_TRUE(state.schema.schema.modules.empty());
-  EXPECT_FALSE(state.schema.keysRead);
+  EXPECT_TRUE(state.schema.schema.tables.empty());
 }
 
 // A copy whose page holding a view's text is wiped: the view's node says its

@@ -607,13 +607,11 @@ TEST_F(TableFlowsTest, TableScriptFileFromButton5) {
   SaveScreenshot(form.get(), "flow_table_script");
   std::ifstream in(file, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The schema has the table: its CREATE TABLE with NOT NULL, identity and
-  // primary key (the plain column form of a 2000 file is in
-  // schema_window_fixtures_test).
+  // The plain column form, whatever the schema holds (its keys are in
+  // "export schema script", schema_window_fixtures_test).
   EXPECT_EQ(text,
-            "CREATE TABLE [dbo].[Shippers] (\r\n    [ShipperID] int IDENTITY(1,1) NOT NULL,\r\n"
-            "    [CompanyName] nvarchar(40) NOT NULL,\r\n    [Phone] nvarchar(24) NULL,\r\n"
-            "    CONSTRAINT [PK_Shippers] PRIMARY KEY CLUSTERED ([ShipperID] ASC)\r\n);\r\nGO\r\n");
+            "create table [Shippers]( \r\n[ShipperID] int null,\r\n[CompanyName] nvarchar(40) null,\r\n"
+            "[Phone] nvarchar(24) null\r\n)\r\n");
 
   // The request of the data export: the statement, no dialog.
   const size_t asked = dialogs.calls.size();

@@ -75,42 +75,6 @@ TEST(WindowSchemaTest, HeadingAndTextOfEachDefinitionState) {
   }
 }
 
-TEST(WindowSchemaTest, TableForScriptOnlyWhenTheSchemaHoldsTheTableWithItsKeys) {
-  WindowSchema window;
-  window.keysRead = true;
-  TableDefinition orders;
-  orders.objectId = 42;
-  orders.schema = "dbo";
-  orders.name = "Orders";
-  orders.columns.push_back(ColumnDefinition{});
-  TableDefinition empty;
-  empty.objectId = 43;
-  empty.name = "Lost";
-  window.schema.tables = {orders, empty};
-
-  struct Case {
-    bool keysRead;
-    int32_t id;
-    const char* name;
-    bool found;
-  };
-  const Case cases[] = {
-      {true, 42, "Orders", true},    {true, 42, " Orders\t", true},  // the caption trimmed as the script trims it
-      {false, 42, "Orders", false},  // keys not read (a 2000 file)
-      {true, 41, "Orders", false},   // another id: a dropped table of that name
-      {true, 42, "orders", false},   // names compared exactly
-      {true, 43, "Lost", false},     // no column recovered
-  };
-  for (const Case& c : cases) {
-    window.keysRead = c.keysRead;
-    const TableDefinition* got = TableForScript(window, c.id, c.name);
-    EXPECT_EQ(got != nullptr, c.found) << c.id << " " << c.name << " keys " << c.keysRead;
-    if (got != nullptr) {
-      EXPECT_EQ(got->objectId, 42);
-    }
-  }
-}
-
 TEST(WindowSchemaTest, ScriptLinesSplitAtLineEnds) {
   struct Case {
     const char* text;
