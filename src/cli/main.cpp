@@ -7,6 +7,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/damage_output.h"
+#include "cli/manual.h"
 
 int main(int argc, char** argv) {
   kelvaro::cli::CliContext context;
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
   kelvaro::cli::AddSchemaCommand(app, context);
   kelvaro::cli::AddExportCommand(app, context);
   kelvaro::cli::AddLogCommand(app, context);
+  // The --help footer and the hidden options that print the man pages and
+  // the completion scripts from the commands above.
+  kelvaro::cli::AddManualOptions(app, KELVARO_VERSION);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
