@@ -107,6 +107,9 @@ class TForm1 : public QWidget {
 
   // Command handlers (run them through RunCommand, or from another command).
   void BitBtn1Click();   // open the primary data file
+  // The open command past its dialog: `path` becomes the primary data file
+  // (a file named on the program's command line comes in here).
+  void OpenPrimaryFile(const QString& path);
   void Button10Click();  // add a secondary data file
   void BitBtn2Click();   // about box
   void Button1Click();   // "2 tables": the catalog scan

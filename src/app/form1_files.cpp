@@ -16,8 +16,11 @@ namespace kelvaro {
 
 void TForm1::BitBtn1Click() {
   std::optional<QString> path = dialogs_.OpenFile(openDialogTitle_, QString());
-  if (!path) return;
-  Edit1->setText(*path);
+  if (path) OpenPrimaryFile(*path);
+}
+
+void TForm1::OpenPrimaryFile(const QString& path) {
+  Edit1->setText(path);
   statusTable_.clear();
   state_.shared.CatalogMode = true;
   CheckBox1->setChecked(false);

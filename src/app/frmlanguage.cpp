@@ -115,6 +115,11 @@ void Tfrmlanguage::Button1Click() {
   hide();
 }
 
+void Tfrmlanguage::StartWithFile(const QString& path) {
+  Button1Click();
+  if (form1_) form1_->RunCommand([&] { form1_->OpenPrimaryFile(path); });
+}
+
 void Tfrmlanguage::Button2Click() {
   // When the editor closes the second language button shows the (possibly
   // new) local language name.

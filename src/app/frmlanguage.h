@@ -39,6 +39,9 @@ class Tfrmlanguage : public QWidget {
   Tfrmtobrisk* LogViewer() const { return frmtobrisk_.get(); }
 
   void Button1Click();  // start the recovery tool
+  // Starts the recovery tool in the checked language with `path` chosen as
+  // the primary data file, as if picked in its open dialog (`kelvaro FILE`).
+  void StartWithFile(const QString& path);
   void Button2Click();  // translation editor (TFRMTRANSLATE), modal
   // Runs in place of showing the translation editor modally, when set
   // (window tests drive the editor through it).

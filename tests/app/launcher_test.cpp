@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -126,6 +127,38 @@ TEST(Launcher, LocalLanguageFromLocallan) {
   EXPECT_EQ(form->Label5->text(), QStringLiteral("记录数"));
   EXPECT_EQ(form->BitBtn1->text(), "1 open normal or damaged mdf file");  // completed from English
   SaveScreenshot(form, "main_window_local_language");
+}
+
+// `kelvaro FILE`: the main window starts with FILE as the primary data file,
+// in the state the open dialog leaves when FILE is picked in it.
+TEST(Launcher, StartsWithAFileAsIfOpenedInTheDialog) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.path() + "/shop.mdf";
+  AppState pickedState;
+  ScriptedDialogs pickedDialogs;
+  Tfrmlanguage picked(pickedState, pickedDialogs, DirWithSlash(dir));
+  picked.Button1->click();
+  ASSERT_NE(picked.MainWindow(), nullptr);
+  pickedDialogs.AnswerFile(file);
+  picked.MainWindow()->BitBtn1->click();
+
+  AppState state;
+  ScriptedDialogs dialogs;
+  Tfrmlanguage launcher(state, dialogs, DirWithSlash(dir));
+  launcher.StartWithFile(file);
+  TForm1* form = launcher.MainWindow();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(launcher.isVisible());
+  EXPECT_EQ(form->windowTitle(), "KELVARO(MSSQL data recover V3.0)----------Quenfor");  // English
+  EXPECT_EQ(form->Edit1->text(), file);
+  EXPECT_EQ(form->Edit1->text(), picked.MainWindow()->Edit1->text());
+  EXPECT_TRUE(form->Button10->isEnabled());  // secondary files may be added, as after the dialog
+  EXPECT_EQ(form->Button10->isEnabled(), picked.MainWindow()->Button10->isEnabled());
+  EXPECT_EQ(state.shared.CatalogMode, pickedState.shared.CatalogMode);
+  EXPECT_TRUE(dialogs.calls.empty()) << "no dialog asked for the file given";
+  EXPECT_EQ(pickedDialogs.calls.size(), 1u);
 }
 
 TEST(Launcher, EnglishChoiceIgnoresLocalFile) {
