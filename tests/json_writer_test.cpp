@@ -53,7 +53,9 @@ TEST(JsonWriterTest, HostileStringsStayValidJson) {
   for (const Case& c : cases) {
     std::string out;
     AppendJsonString(c.input, out);
-    if (!c.written.empty()) EXPECT_EQ(out, c.written) << c.what;
+    if (!c.written.empty()) {
+      EXPECT_EQ(out, c.written) << c.what;
+    }
     std::string error;
     const auto value = ParseJson(out, &error);
     ASSERT_TRUE(value.has_value()) << c.what << ": " << error << " in " << out;
