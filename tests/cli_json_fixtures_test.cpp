@@ -8,14 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/cli_runner.h"
+#include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/json_parse.h"
 
@@ -300,6 +304,48 @@ TEST(CliJsonFixturesTest, DataCommandsPutTheDamageOnStderr) {
     }
     EXPECT_EQ(notes, textNotes) << what;
   }
+}
+
+// A copy whose catalog holds a hostile name: every UTF-16 "Shippers" in the
+// file becomes U+0001, a quote, a backslash, a lone surrogate, a tab and
+// "per", and the first slot entry of each page holding one is made unusable.
+// The pages' checksums then fail (read anyway: doubtful pages) and the
+// catalog scan skips a record per page: the document stays valid JSON, the
+// name comes back with its characters, and the damage object lists what
+// the --verbose text lists.
+TEST(CliJsonFixturesTest, HostileNameInADamagedCopy) {
+  KELVARO_REQUIRE_CLI();
+  KELVARO_REQUIRE_FIXTURE(source, "northwind-2008-a/northwnd.mdf");
+  std::vector<char> bytes = testing::ReadAll(source);
+  const std::string from("S\0h\0i\0p\0p\0e\0r\0s\0", 16);
+  const std::string to("\x01\0\"\0\\\0\x00\xD8\t\0p\0e\0r\0", 16);
+  std::vector<size_t> pages;
+  for (size_t at = 0; at + from.size() <= bytes.size(); ++at) {
+    if (std::memcmp(bytes.data() + at, from.data(), from.size()) != 0) continue;
+    std::memcpy(bytes.data() + at, to.data(), to.size());
+    if (pages.empty() || pages.back() != at / 8192) pages.push_back(at / 8192);
+  }
+  ASSERT_FALSE(pages.empty());
+  for (size_t page : pages) testing::PutU16(bytes, page * 8192 + 8190, 0xFFFF);
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() /
+                                     ("kelvaro-json-" + std::to_string(::getpid()) + ".mdf");
+  testing::WriteAll(copy.string(), bytes);
+
+  const Runs runs = RunThreeWays("tables --all " + Quote(copy.string()));
+  std::filesystem::remove(copy);
+  const JsonValue doc = Document(runs.json.out, "tables on the damaged copy");
+  ExpectSameDamage(runs, doc["damage"], "tables on the damaged copy");
+  const JsonValue& damage = doc["damage"];
+  EXPECT_FALSE(damage["entries"].items.empty());
+  EXPECT_FALSE(damage["doubtful_pages"].items.empty());
+  bool found = false;
+  for (const JsonValue& table : doc["tables"].items) {
+    if (table["name"].string.rfind("\x01\"\\", 0) == 0) {
+      found = true;
+      EXPECT_NE(table["name"].string.find("\tper"), std::string::npos) << table["name"].string;
+    }
+  }
+  EXPECT_TRUE(found) << runs.json.out;
 }
 
 }  // namespace
