@@ -6,6 +6,11 @@
 //   name<TAB>xtype<TAB>length<TAB>xprec<TAB>xscale<TAB>xoffset<TAB>colorder<TAB>bitpos
 // A name or id that is not in the catalog, or a table whose descriptors are
 // refused: a message on stderr and exit status 1.
+//
+// With --json: {"command":"columns","table":{"id":5,"name":"Orders"},
+// "columns":[{"name":"OrderID","xtype":56,"length":4,"xprec":10,"xscale":0,
+// "xoffset":4,"colorder":1,"bitpos":0},...],"damage":{...}} on stdout; the
+// table's name is the one asked for, or the catalog's for --id.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -15,6 +20,7 @@
 #include "record/system_schemas.h"
 #include "cli/catalog_options.h"
 #include "cli/commands.h"
+#include "cli/damage_output.h"
 #include "cli/expert_options.h"
 #include "cli/table_lookup.h"
 
@@ -35,7 +41,40 @@ bool HasObjectId(const CatalogStore& store, int32_t id) {
   return false;
 }
 
+// The descriptors as members of the open JSON document.
+void AppendColumnsJson(const FoundTable& table, const ColumnDescriptors& columns, JsonWriter& json) {
+  json.Key("table");
+  json.BeginObject();
+  json.Key("id");
+  json.Int(table.id);
+  json.Key("name");
+  json.String(table.name);
+  json.EndObject();
+  json.Key("columns");
+  json.BeginArray();
+  for (const ColumnDescriptor& c : columns) {
+    json.BeginObject();
+    json.Key("name");
+    json.String(c.name);
+    const std::pair<const char*, int32_t> fields[] = {{"xtype", c.xtype},     {"length", c.length},
+                                                      {"xprec", c.xprec},     {"xscale", c.xscale},
+                                                      {"xoffset", c.xoffset}, {"colorder", c.colorder},
+                                                      {"bitpos", c.bitpos}};
+    for (const auto& [key, value] : fields) {
+      json.Key(key);
+      json.Int(value);
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 void RunColumns(const ColumnsOptions& options, CliContext& context) {
+  if (context.json) {
+    JsonWriter& json = StartJsonDocument(context);
+    json.Key("command");
+    json.String("columns");
+  }
   CliCatalog catalog;
   if (!ScanCatalogFromOptions(options.mount, context, catalog)) return;
   const SqlVersion version = context.shared.SqlVersion;
@@ -70,6 +109,10 @@ void RunColumns(const ColumnsOptions& options, CliContext& context) {
     if (options.id.has_value() && o.id == id) table.name = o.name;
   }
   WriteColumnNotes(context, table, columns);
+  if (context.json) {
+    AppendColumnsJson(table, columns, context.document);
+    return;
+  }
   std::string out;
   for (const ColumnDescriptor& c : columns) {
     out += c.name;

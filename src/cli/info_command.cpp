@@ -13,12 +13,25 @@
 // "verified"/"failed" count the pages whose checksum was checked (2005 and
 // later), "torn-page bits" the pages written with torn-page bits; a page
 // with neither counts as "without checksum or torn bits".
+//
+// With --json the same facts are one JSON document on stdout (README,
+// "Machine-readable output"):
+//   {"command":"info",
+//    "version":{"name":"SQL Server 2016","word":852,"word_kind":"known",
+//               "word_name":"SQL Server 2016","text":"SQL Server 2016, version word 852"},
+//    "files":[{"index":0,"path":"...","pages":384,"base":0}],"total_pages":512,
+//    "page_types":[{"type":1,"count":123},...],
+//    "page_checks":{"verified":376,"failed":0,"without_check":40,"torn_bits_held":0,"torn":0,
+//                   "failing_pages":[...every one...]},
+//    "unread_pages":0,"damage":{...}}
+// "word_name" is null unless the word is one a known version writes.
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/damage_output.h"
 #include "cli/mount_options.h"
 #include "storage/version.h"
 
@@ -86,6 +99,91 @@ void PrintInfo(const CliContext& context) {
   }
 }
 
+const char* WordKindName(VersionWordKind kind) {
+  switch (kind) {
+    case VersionWordKind::kKnown: return "known";
+    case VersionWordKind::kNewer: return "newer";
+    case VersionWordKind::kUnknown: return "unknown";
+    case VersionWordKind::kMissing: break;
+  }
+  return "missing";
+}
+
+// The facts of PrintInfo as members of the open JSON document.
+void AppendInfoJson(const CliContext& context, JsonWriter& json) {
+  const FileSet& files = context.files;
+  const SqlVersion read = context.shared.SqlVersion;
+  json.Key("version");
+  json.BeginObject();
+  json.Key("name");
+  json.String(SqlVersionName(read));
+  json.Key("word");
+  json.Int(files.versionWord);
+  json.Key("word_kind");
+  json.String(WordKindName(files.versionWordKind));
+  json.Key("word_name");
+  if (files.versionWordKind == VersionWordKind::kKnown) {
+    json.String(VersionWordName(files.versionWord, SqlVersionForWord(files.versionWord)));
+  } else {
+    json.Null();
+  }
+  json.Key("text");
+  json.String(VersionLine(files, read));
+  json.EndObject();
+  json.Key("files");
+  json.BeginArray();
+  for (int f = 0; f < files.FileCount(); ++f) {
+    json.BeginObject();
+    json.Key("index");
+    json.Int(f);
+    json.Key("path");
+    json.String(files.File(f)->path());
+    json.Key("pages");
+    json.Int(files.FilePageCount(f));
+    json.Key("base");
+    json.Int(f == 0 ? 0 : files.PageBases[size_t(f - 1)]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("total_pages");
+  json.Int(files.TotalPages);
+  std::map<int, int64_t> types;
+  for (int32_t g = 0; g < files.TotalPages; ++g) ++types[files.directory[size_t(g)].pageType];
+  json.Key("page_types");
+  json.BeginArray();
+  for (const auto& [type, count] : types) {
+    json.BeginObject();
+    json.Key("type");
+    json.Int(type);
+    json.Key("count");
+    json.Int(count);
+    json.EndObject();
+  }
+  json.EndArray();
+  const PageCheckCounts checks = CountPageChecks(files.directory);
+  json.Key("page_checks");
+  json.BeginObject();
+  json.Key("verified");
+  json.Int(checks.verified);
+  json.Key("failed");
+  json.Int(checks.failed);
+  json.Key("without_check");
+  json.Int(checks.neither);
+  json.Key("torn_bits_held");
+  json.Int(checks.tornBitsHeld);
+  json.Key("torn");
+  json.Int(checks.torn);
+  json.Key("failing_pages");
+  json.BeginArray();
+  for (int32_t g = 0; g < files.TotalPages; ++g) {
+    if (IsBadPageCheck(files.directory[size_t(g)].check)) json.Int(g);
+  }
+  json.EndArray();
+  json.EndObject();
+  json.Key("unread_pages");
+  json.Int(files.unreadPages);
+}
+
 }  // namespace
 
 void AddInfoCommand(CLI::App& app, CliContext& context) {
@@ -93,6 +191,14 @@ void AddInfoCommand(CLI::App& app, CliContext& context) {
   CLI::App* command = app.add_subcommand("info", "mount a file set and print its version, files and page types");
   AddMountOptions(*command, *options);
   command->callback([options, &context] {
+    if (context.json) {
+      JsonWriter& json = StartJsonDocument(context);
+      json.Key("command");
+      json.String("info");
+      if (!MountFromOptions(*options, context)) return;
+      AppendInfoJson(context, json);
+      return;
+    }
     if (!MountFromOptions(*options, context)) return;
     PrintInfo(context);
     if (context.files.unreadPages > 0) {

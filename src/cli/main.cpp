@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   // the command's name as well (fallthrough).
   bool verbose = false;
   app.add_flag("--verbose", verbose, "list every record and page the reads skipped");
+  // --json: the damage report as JSON; info, tables and columns print one
+  // JSON document on stdout (damage_output.h).
+  app.add_flag("--json", context.json, "print JSON: the document of info, tables and columns, the damage report");
   app.fallthrough();
   kelvaro::cli::AddInfoCommand(app, context);
   kelvaro::cli::AddTablesCommand(app, context);
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
     // ends the run with status 1, as every other failure does.
     return app.exit(e) == 0 ? 0 : 1;
   }
-  kelvaro::cli::WriteDamageReport(context.damage, context.files, verbose, stderr);
+  kelvaro::cli::WriteDamageOutput(context, verbose);
   context.trace.Flush();  // the command's page lines reach the trace file before the exit
   return context.exitCode;
 }

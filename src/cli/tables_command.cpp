@@ -7,6 +7,10 @@
 // tables (IsUserTable) unless --all. A scan that found no user table, or objects without a name,
 // says so on stderr and gives exit status 1 (a damaged catalog, or not a
 // database of the version it was read as).
+//
+// With --json: {"command":"tables","all":false,"tables":[{"name":"Orders",
+// "type":"U","id":581577110},...],"damage":{...}} on stdout, names as they
+// are (no tsv escapes); the messages and the exit status are the same.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@
 #include "catalog/catalog_lookups.h"
 #include "recovery/row_output.h"
 #include "cli/commands.h"
+#include "cli/damage_output.h"
 #include "cli/expert_options.h"
 #include "common/number_forms.h"
 
@@ -29,8 +34,20 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
   AddFreePagesOption(*command, *options);
   AddBadPagesOption(*command, *options);
   command->callback([options, all, &context] {
+    JsonWriter* json = nullptr;
+    if (context.json) {
+      json = &StartJsonDocument(context);
+      json->Key("command");
+      json->String("tables");
+      json->Key("all");
+      json->Bool(*all);
+    }
     CliCatalog catalog;
     if (!ScanCatalogFromOptions(*options, context, catalog)) return;
+    if (json != nullptr) {
+      json->Key("tables");
+      json->BeginArray();
+    }
     std::string out;
     int64_t userTables = 0;
     int64_t unnamed = 0;
@@ -39,6 +56,17 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
       if (IsUserTable(o)) ++userTables;
       if (o.name.empty() || o.name == "<NULL>") ++unnamed;
       if (!*all && !IsUserTable(o)) continue;
+      if (json != nullptr) {
+        json->BeginObject();
+        json->Key("name");
+        json->String(o.name);
+        json->Key("type");
+        json->String(type);
+        json->Key("id");
+        json->Int(o.id);
+        json->EndObject();
+        continue;
+      }
       // Escaped as the tsv rows are: a name holding a tab or a line break
       // would split its line.
       AppendTsvField(o.name, out);
@@ -48,7 +76,11 @@ void AddTablesCommand(CLI::App& app, CliContext& context) {
       out += std::to_string(o.id);
       out += '\n';
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (json != nullptr) {
+      json->EndArray();
+    } else {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+    }
     if (userTables == 0) {
       std::fprintf(stderr, "tables: the catalog scan found no user table (%zu objects)\n",
                    context.store.ObjectRows.size());

@@ -215,12 +215,21 @@ std::string SkippedAndDoubtful(const DamageReport& report) {
 
 }  // namespace
 
+std::string_view PageDoubtText(PageDoubt doubt) {
+  const size_t i = size_t(doubt);
+  return i < kPageDoubtCount ? kDoubtShortTexts[i] : std::string_view("unknown check");
+}
+
+std::string_view LogDamageKindText(LogDamage kind) {
+  const size_t i = size_t(kind);
+  return i < kLogDamageCount ? kLogDamageTexts[i].one : std::string_view("unknown log damage");
+}
+
 std::string DoubtfulPageText(const DoubtfulPage& page) {
   std::string text = "page ";
   text += std::to_string(page.page);
   text += ": ";
-  const size_t i = size_t(page.doubt);
-  text += i < kPageDoubtCount ? kDoubtShortTexts[i] : std::string_view("unknown check");
+  text += PageDoubtText(page.doubt);
   text += ", ";
   text += Counted(page.rows, "row");
   text += " read";
@@ -253,8 +262,7 @@ std::string LogDamageText(const LogDamageEntry& entry) {
   std::string text = "offset ";
   text += std::to_string(entry.offset);
   text += ": ";
-  const size_t i = size_t(entry.kind);
-  text += i < kLogDamageCount ? kLogDamageTexts[i].one : std::string_view("unknown log damage");
+  text += LogDamageKindText(entry.kind);
   if (!entry.detail.empty()) {
     text += ": ";
     text += entry.detail;

@@ -199,6 +199,12 @@ std::string DamageSummary(const DamageReport& report);
 // is not where the header lies".
 std::string LogDamageText(const LogDamageEntry& entry);
 
+// The short text of a doubt as a listing names it: "checksum fails", "torn".
+std::string_view PageDoubtText(PageDoubt doubt);
+
+// The text of one kind of log fault: "VLF header that fails its checks".
+std::string_view LogDamageKindText(LogDamage kind);
+
 // One doubtful page: "page 300: checksum fails, 41 rows read (header object
 // id 5)", "page 7: torn, 1 row read"; without the object part when it is 0.
 std::string DoubtfulPageText(const DoubtfulPage& page);
