@@ -15,6 +15,9 @@ namespace kelvaro::cli {
 struct CliContext : ProgramState {
   StderrHost host;
   int exitCode = 0;
+  // --quiet: no progress line, no notes and no per-table count lines; errors,
+  // the damage summary and the exit status stay.
+  bool quiet = false;
 };
 
 }  // namespace kelvaro::cli

@@ -22,6 +22,15 @@ int main(int argc, char** argv) {
   // the command's name as well (fallthrough).
   bool verbose = false;
   app.add_flag("--verbose", verbose, "list every record and page the reads skipped");
+  // --quiet drops the progress line, the notes and the per-table count
+  // lines; errors, the damage summary and the exit status stay.
+  app.add_flag_callback(
+      "--quiet",
+      [&context] {
+        context.quiet = true;
+        context.host.SetQuiet(true);
+      },
+      "no progress line and no notes; errors and the damage summary stay");
   app.fallthrough();
   kelvaro::cli::AddInfoCommand(app, context);
   kelvaro::cli::AddTablesCommand(app, context);
