@@ -1,5 +1,9 @@
 #include "catalog/catalog_scan.h"
 
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "catalog/column_conversion.h"
 #include "catalog/page_chain.h"
 #include "record/system_tables.h"
@@ -36,7 +40,27 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
                                   sink,          0,               kNoRowLimit,
                                   context.damage};
   const SqlVersion version = shared.SqlVersion;
-  for (const SystemTable& table : SystemTables(version)) {
+  // Every system table's pages are chosen first (from the page directory
+  // and the files alone), so the catalog step knows its pages in advance.
+  const std::span<const SystemTable> tables = SystemTables(version);
+  std::vector<std::vector<int32_t>> tablePages;
+  std::vector<std::vector<int32_t>> tableChained;
+  int64_t catalogPages = 0;
+  for (const SystemTable& table : tables) {
+    const bool byUnit = table.pages == SystemTablePages::kByAllocationUnit;
+    std::vector<int32_t> pages =
+        byUnit ? SelectAllocUnitPages(context.files.directory, version, shared.CatalogMode, table.objectId,
+                                      table.indexPart, request.pages.skipFreePages)
+               : SelectObjectPages(context.files.directory, table.objectId, request.pages.skipFreePages);
+    const CatalogPageMatch match{version, table.objectId, byUnit, table.indexPart};
+    tableChained.push_back(AddChainedPages(context.files, match, pages));
+    catalogPages += int64_t(pages.size());
+    tablePages.push_back(std::move(pages));
+  }
+  context.host.BeginStep("catalog", catalogPages);
+  int64_t pagesBefore = 0;
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const SystemTable& table = tables[t];
     ClearCatalogTable(context.store, version, table.objectId);
     const DescriptorBuild build =
         BuildColumnDescriptors(table.objectId, version, context.store.ColumnRows, context.columns, context.shape);
@@ -48,15 +72,11 @@ CatalogScanResult CatalogScan(const CatalogScanRequest& request, const CatalogSc
       return result;
     }
     context.run.PageList.clear();
-    const bool byUnit = table.pages == SystemTablePages::kByAllocationUnit;
-    std::vector<int32_t> pages =
-        byUnit ? SelectAllocUnitPages(context.files.directory, version, shared.CatalogMode, table.objectId,
-                                      table.indexPart, request.pages.skipFreePages)
-               : SelectObjectPages(context.files.directory, table.objectId, request.pages.skipFreePages);
-    const CatalogPageMatch match{version, table.objectId, byUnit, table.indexPart};
-    std::vector<int32_t> chained = AddChainedPages(context.files, match, pages);
-    BeginPageRun(context.run, std::move(pages), request.pages, context.text);
+    std::vector<int32_t> chained = std::move(tableChained[t]);
+    BeginPageRun(context.run, std::move(tablePages[t]), request.pages, context.text);
+    context.run.stepPagesBefore = pagesBefore;
     ContinueParsePageRun(table.objectId, runContext, context.run);
+    pagesBefore += int64_t(context.run.PageList.size());
     switch (table.after) {
       case AfterSystemTable::kNothing: break;
       case AfterSystemTable::kSortColumnRows: SortColumnRows(context.store.ColumnRows); break;

@@ -119,6 +119,7 @@ void BeginPageRun(PageRunState& state, std::vector<int32_t> pages, const PageRun
   state.stoppedAtLimit = false;
   state.stoppedByUser = false;
   state.NextPageIndex = 0;
+  state.stepPagesBefore = 0;
   if (options.startFromPageOn) {
     const int32_t start = StrToInt(options.startFromPage);
     // A negative start would index before the list: start at its first page.
@@ -151,10 +152,12 @@ void ContinuePageRun(PageRunState& state, const PageRunLoop& loop, const Message
       state.RowCount = rows;
       state.stoppedAtLimit = true;
       host.SetProgress(ProgressPercent(i + 1, count));
+      host.StepPages(state.stepPagesBefore + i + 1);
       return;
     }
     if (throttle.Due() || i + 1 == count) {
       host.SetProgress(ProgressPercent(i + 1, count));
+      host.StepPages(state.stepPagesBefore + i + 1);
       host.PumpMessages();
       // A stop asked for during the pump ends the run here, as the row
       // limit does: the rows so far stay and the next page is where a

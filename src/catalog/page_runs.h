@@ -82,6 +82,14 @@ struct PageRunState {
   int32_t failedPageIndex = -1;   // index into PageList of the page that could not be read, or -1
   bool stoppedAtLimit = false;    // the run stopped at the row limit
   bool stoppedByUser = false;     // the host asked for a stop (after a message pump)
+  // Pages of the host's current step done before this run's list (the
+  // earlier system tables of the catalog, the earlier units of a table, the
+  // first pass of a deleted-row search): the run reports its pages after
+  // them. BeginPageRun sets 0.
+  int64_t stepPagesBefore = 0;
+  // The name of the host's step for a table read (the table's name, as the
+  // caller knows it; kept across runs). Every unit of a table is one step.
+  std::string stepName;
 };
 
 // True when a data page belongs to allocation unit (objectPart, indexPart)

@@ -26,6 +26,7 @@ bool ScanCatalogFromOptions(const MountOptions& options, CliContext& context, Cl
     context.exitCode = 1;
     return false;
   }
+  if (context.quiet) return true;
   for (const std::string& note : CatalogScanNotes(catalog.result)) std::fprintf(stderr, "note: %s\n", note.c_str());
   return true;
 }

@@ -24,6 +24,9 @@ struct CliContext : ProgramState {
   // The document of a command that prints its facts as JSON, begun with
   // its object open; empty for the other commands.
   JsonWriter document;
+  // --quiet: no progress line, no notes and no per-table count lines; errors,
+  // the damage summary and the exit status stay.
+  bool quiet = false;
 };
 
 }  // namespace kelvaro::cli

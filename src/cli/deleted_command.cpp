@@ -129,8 +129,9 @@ void RunDeleted(const DeletedOptions& options, CliContext& context) {
   request.objectType = table->type;
   const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
   if (!ReportPlanFailure(plan, *table, context)) return;
+  context.run.stepName = table->name;
   WriteColumnNotes(context, *table, plan.columns);
-  WriteUndecodedColumnNotes(*table, plan.columns);
+  WriteUndecodedColumnNotes(context, *table, plan.columns);
   WriteCollationNotes(context, *table, plan.columns);
 
   OutputBuffer output(STDOUT_FILENO);
@@ -160,7 +161,8 @@ void RunDeleted(const DeletedOptions& options, CliContext& context) {
     context.exitCode = 1;
     return;
   }
-  std::fprintf(stderr, "%lld deleted rows (%lld ghost, %lld in free space) from %d pages, %s search\n",
+  if (!context.quiet)
+    std::fprintf(stderr, "%lld deleted rows (%lld ghost, %lld in free space) from %d pages, %s search\n",
                static_cast<long long>(text.rowsWritten()), static_cast<long long>(totals.ghostRows),
                static_cast<long long>(totals.freeRows), int(totals.pages), std::string(ModeText(totals.mode)).c_str());
   if (totals.failedPages > 0) context.exitCode = 1;

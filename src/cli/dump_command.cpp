@@ -68,8 +68,9 @@ bool DumpTable(const FoundTable& table, const std::string& path, const std::stri
     std::fprintf(stderr, "dump: %s: not written\n", table.name.c_str());
     return false;
   }
+  context.run.stepName = table.name;
   WriteColumnNotes(context, table, plan.columns);
-  WriteUndecodedColumnNotes(table, plan.columns);
+  WriteUndecodedColumnNotes(context, table, plan.columns);
   WriteCollationNotes(context, table, plan.columns);
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -93,7 +94,7 @@ bool DumpTable(const FoundTable& table, const std::string& path, const std::stri
     }
     written = output.Flush();
     context.host.EndProgress();
-    std::fprintf(stderr, "dump: %s: %lld rows from %d of %d pages -> %s\n", table.name.c_str(),
+    if (!context.quiet) std::fprintf(stderr, "dump: %s: %lld rows from %d of %d pages -> %s\n", table.name.c_str(),
                  static_cast<long long>(sink.rowsWritten()), int(totals.pagesParsed), int(totals.pages),
                  fileName.c_str());
   }

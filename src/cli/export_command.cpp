@@ -166,6 +166,7 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
     ++summary.tablesLeft;
     return false;
   }
+  context.run.stepName = table.name;
   WriteColumnNotes(context, table, plan.columns);
   WriteCollationNotes(context, table, plan.columns);
 
@@ -235,7 +236,8 @@ bool ExportTable(const FoundTable& table, const ExportOptions& options, ExportTa
   if (done.valuesNotFetched > 0) line += ", " + std::to_string(done.valuesNotFetched) + " large values not fetched (null)";
   if (done.replaced) line += " (the table that was in the target dropped and made anew)";
   if (done.columnsLeftOut > 0) line += ", " + std::to_string(done.columnsLeftOut) + " columns without an export form left out";
-  std::fprintf(stderr, "%s\n", line.c_str());
+  const bool countAlone = done.rowsRejected == 0 && done.valuesNotFetched == 0 && !done.replaced && done.columnsLeftOut == 0;
+  if (!context.quiet || !countAlone) std::fprintf(stderr, "%s\n", line.c_str());
   for (const std::string& index : done.indexesNotMade) {
     std::fprintf(stderr, "export: %s: index not made: %s\n", table.name.c_str(), index.c_str());
   }

@@ -26,6 +26,15 @@ int main(int argc, char** argv) {
   // --json: the damage report as JSON; info, tables and columns print one
   // JSON document on stdout (damage_output.h).
   app.add_flag("--json", context.json, "print JSON: the document of info, tables and columns, the damage report");
+  // --quiet drops the progress line, the notes and the per-table count
+  // lines; errors, the damage summary and the exit status stay.
+  app.add_flag_callback(
+      "--quiet",
+      [&context] {
+        context.quiet = true;
+        context.host.SetQuiet(true);
+      },
+      "no progress line and no notes; errors and the damage summary stay");
   app.fallthrough();
   kelvaro::cli::AddInfoCommand(app, context);
   kelvaro::cli::AddTablesCommand(app, context);

@@ -88,6 +88,7 @@ void RunRowsWithEarlyStructure(const RowsOptions& options, RowFormat format, Cli
   if (!MountFromOptions(damaged, context)) return;
   context.shared.CatalogMode = false;
   context.shared.CommandContext = CommandKind::kKeepStructure;
+  context.run.stepName = options.table;
   context.columns = structure.plan.columns;
   context.shape = structure.plan.shape;
   OutputBuffer output(STDOUT_FILENO);
@@ -98,8 +99,10 @@ void RunRowsWithEarlyStructure(const RowsOptions& options, RowFormat format, Cli
   const TableReadTotals totals = ReadTableRows(structure.plan, PageRunOptions{}, rows, sink, context.run);
   output.Flush();
   context.host.EndProgress();
-  std::fprintf(stderr, "%lld rows from %d of %d pages, with the structure of the early file\n",
+  if (!context.quiet) {
+    std::fprintf(stderr, "%lld rows from %d of %d pages, with the structure of the early file\n",
                static_cast<long long>(sink.rowsWritten()), int(totals.pagesParsed), int(totals.pages));
+  }
   if (totals.failedPages > 0 || output.failed()) context.exitCode = 1;
 }
 
@@ -130,9 +133,10 @@ void RunRows(const RowsOptions& options, CliContext& context) {
   const TableReadPlan plan = PlanTableRead(request, context.shared.SqlVersion, context.store);
   if (!ReportPlanFailure(plan, *table, context)) return;
   WriteColumnNotes(context, *table, plan.columns);
-  WriteUndecodedColumnNotes(*table, plan.columns);
+  WriteUndecodedColumnNotes(context, *table, plan.columns);
   WriteCollationNotes(context, *table, plan.columns);
 
+  context.run.stepName = table->name;
   OutputBuffer output(STDOUT_FILENO);
   RowTextSink sink(format, output, options.limit.value_or(-1));
   sink.WriteHeader(plan.columns);

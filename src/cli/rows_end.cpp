@@ -13,8 +13,10 @@ void FinishRowsOutput(const char* command, OutputBuffer& output, const RowTextSi
     context.exitCode = 1;
     return;
   }
-  std::fprintf(stderr, "%lld rows from %d of %d pages\n", static_cast<long long>(sink.rowsWritten()),
+  if (!context.quiet) {
+    std::fprintf(stderr, "%lld rows from %d of %d pages\n", static_cast<long long>(sink.rowsWritten()),
                int(totals.pagesParsed), int(totals.pages));
+  }
   if (totals.failedPages > 0) context.exitCode = 1;
 }
 

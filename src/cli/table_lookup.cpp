@@ -51,19 +51,22 @@ std::optional<FoundTable> FindTable(const CatalogStore& store, SqlVersion sqlVer
 }
 
 void WriteColumnNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns) {
+  if (context.quiet) return;
   for (const std::string& note :
        MissingColumnNotes(context.store, context.shared.SqlVersion, table.id, table.name, columns)) {
     std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
   }
 }
 
-void WriteUndecodedColumnNotes(const FoundTable& table, const ColumnDescriptors& columns) {
+void WriteUndecodedColumnNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns) {
+  if (context.quiet) return;
   for (const std::string& note : UndecodedColumnNotes(table.name, columns)) {
     std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
   }
 }
 
 void WriteCollationNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns) {
+  if (context.quiet) return;
   for (const std::string& note : UnknownCollationNotes(table.name, columns, context.text)) {
     std::fprintf(stderr, "kelvaro-cli: %s\n", note.c_str());
   }

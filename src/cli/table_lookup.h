@@ -46,7 +46,7 @@ void WriteColumnNotes(const CliContext& context, const FoundTable& table, const 
 // its bytes in hexadecimal (UndecodedColumnNotes), one "kelvaro-cli: column
 // ..." line each, to stderr: for the commands that write a table's values.
 // The exit status is not changed.
-void WriteUndecodedColumnNotes(const FoundTable& table, const ColumnDescriptors& columns);
+void WriteUndecodedColumnNotes(const CliContext& context, const FoundTable& table, const ColumnDescriptors& columns);
 
 // Writes the 8-bit text columns not read in their collation's code page
 // (UnknownCollationNotes), one "kelvaro-cli: column ..." line per

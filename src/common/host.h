@@ -8,6 +8,14 @@
 //
 // Contract:
 //  - SetProgress(percent): 0..100, the gauge of the running command.
+//  - BeginStep(name, totalPages): a step of the running command starts:
+//    "mount" (every page of the files), "catalog" (the system tables' pages),
+//    or a table read named by the table ("" when the caller gave no name).
+//    A new long scan (a page carver, say) begins its own step the same way,
+//    with its name and the pages it will visit.
+//    StepPages(done) then tells the pages of that step done so far, at the
+//    pace of SetProgress; `done` never passes totalPages. Both do nothing by
+//    default: a host that shows a gauge alone needs neither.
 //  - PumpMessages(): lets the front end repaint and handle pending input.
 //    The core calls it at most every ~50 ms (see ProgressThrottle).
 //  - ShowMessage(text): a plain message box (no caption) with an OK button.
@@ -20,6 +28,7 @@
 //  All texts are in the system code page.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace kelvaro {
@@ -28,6 +37,11 @@ class Host {
  public:
   virtual ~Host() = default;
   virtual void SetProgress(int percent) { (void)percent; }
+  virtual void BeginStep(const std::string& name, int64_t totalPages) {
+    (void)name;
+    (void)totalPages;
+  }
+  virtual void StepPages(int64_t donePages) { (void)donePages; }
   virtual void PumpMessages() {}
   virtual void ShowMessage(const std::string& text) { (void)text; }
   virtual void ShowPrompt(const std::string& text) { (void)text; }

@@ -33,6 +33,7 @@ bool TwoPasses(const DeletedScanContext& scan, DeletedScanState& state, PageRunS
   state.Mode = ChooseSearchMode(state, shared, messages, host, forced, stored, answer);
   if (stored) state.SearchModeAnswer = answer;
   run.NextPageIndex = 0;
+  run.stepPagesBefore = int64_t(run.PageList.size());
   return DeletedRowScan(scan, state, run, dataRows);
 }
 
@@ -244,6 +245,9 @@ DeletedTableTotals ForEachDeletedUnit(const TableReadPlan& plan, const TableRows
     run.PageList =
         SelectDeletedRowPages(context.files.directory, context.shared.SqlVersion, unit.objectPart, unit.indexPart);
     state.pageObjectId = unit.objectPart;
+    // Both passes read the unit's pages: the step counts them twice.
+    context.host.BeginStep(run.stepName, 2 * int64_t(run.PageList.size()));
+    run.stepPagesBefore = 0;
     int64_t unitRows = 0;
     // Rows are counted as they are found (the receiver is the caller's).
     const std::function<void(const DeletedRowLocation&)> counted = [&](const DeletedRowLocation& where) {

@@ -161,6 +161,7 @@ bool PassInRuns(const PassInputs& in, PageRunState& run, RowSink& sink,
     order.Release(i);
     if (throttle.Due() || end == count) {
       context.host.SetProgress(ProgressPercent(int64_t(end), int64_t(count)));
+      context.host.StepPages(run.stepPagesBefore + int64_t(end));
       context.host.PumpMessages();
       if (context.host.StopRequested() && end < count) {
         run.NextPageIndex = int32_t(end);
@@ -206,6 +207,7 @@ DeletedTableTotals ReadDeletedTableRowsInRuns(const TableReadPlan& plan, const T
           state.Mode = ChooseSearchMode(state, shared, context.messages, context.host, forcedMode, stored, answer);
           if (stored) state.SearchModeAnswer = answer;
           run.NextPageIndex = 0;
+          run.stepPagesBefore = int64_t(run.PageList.size());
           ok = PassInRuns(
               PassInputs{context, plan, run.PageList, markedFree, state.Headers, state.Mode, unit.objectPart}, run,
               sink, counted, jobs, runPages);

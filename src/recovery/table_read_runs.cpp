@@ -145,6 +145,7 @@ void ParseUnitInRuns(int32_t objectId, const TableRowsContext& context, const Co
     order.Release(i);
     if (throttle.Due() || end == count) {
       context.host.SetProgress(ProgressPercent(int64_t(end), int64_t(count)));
+      context.host.StepPages(state.stepPagesBefore + int64_t(end));
       context.host.PumpMessages();
       if (context.host.StopRequested() && end < count) {
         state.NextPageIndex = int32_t(end);
@@ -170,20 +171,17 @@ TableReadTotals ReadTableRowsInRuns(const TableReadPlan& plan, const PageRunOpti
   if (plan.status != TablePlanStatus::kReady) return totals;
   if (runPages == 0) runPages = 1;
   int64_t rows = 0;
-  const bool is2000 = context.shared.SqlVersion == SqlVersion::k2000;
-  for (const TableReadUnit& unit : plan.units) {
-    const int32_t objectId = unit.objectPart;
-    if (is2000) {
-      BeginPageRun(state, SelectObjectPages(context.files.directory, unit.objectPart, options.skipFreePages),
-                   options, context.text);
-    } else {
-      BeginPageRun(state,
-                   SelectAllocUnitPages(context.files.directory, context.shared.SqlVersion,
-                                        context.shared.CatalogMode, unit.objectPart, unit.indexPart,
-                                        options.skipFreePages),
-                   options, context.text);
-    }
+  std::vector<std::vector<int32_t>> lists = TableUnitPages(plan, options, context);
+  int64_t stepPages = 0;
+  for (const std::vector<int32_t>& list : lists) stepPages += int64_t(list.size());
+  context.host.BeginStep(state.stepName, stepPages);
+  int64_t pagesBefore = 0;
+  for (size_t u = 0; u < plan.units.size(); ++u) {
+    const int32_t objectId = plan.units[u].objectPart;
+    BeginPageRun(state, std::move(lists[u]), options, context.text);
+    state.stepPagesBefore = pagesBefore;
     ParseUnitInRuns(objectId, context, plan.columns, makeRun, state, jobs, runPages, rows);
+    pagesBefore += int64_t(state.PageList.size());
     totals.pages += int32_t(state.PageList.size());
     totals.pagesParsed += state.pagesParsed;
     rows += state.gridRows;

@@ -1,5 +1,7 @@
 #include "recovery/whole_table_read.h"
 
+#include <utility>
+
 #include "catalog/catalog_lookups.h"
 #include "catalog/table_storage.h"
 #include "common/number_forms.h"
@@ -104,6 +106,19 @@ TableReadPlan PlanTableRead(const TableReadPlanRequest& request, SqlVersion sqlV
   return plan;
 }
 
+std::vector<std::vector<int32_t>> TableUnitPages(const TableReadPlan& plan, const PageRunOptions& options,
+                                                 const TableRowsContext& context) {
+  std::vector<std::vector<int32_t>> lists;
+  const bool is2000 = context.shared.SqlVersion == SqlVersion::k2000;
+  for (const TableReadUnit& unit : plan.units) {
+    lists.push_back(is2000 ? SelectObjectPages(context.files.directory, unit.objectPart, options.skipFreePages)
+                           : SelectAllocUnitPages(context.files.directory, context.shared.SqlVersion,
+                                                  context.shared.CatalogMode, unit.objectPart, unit.indexPart,
+                                                  options.skipFreePages));
+  }
+  return lists;
+}
+
 TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& options,
                               const TableRowsContext& context, RowSink& sink, PageRunState& state,
                               int64_t rowLimit) {
@@ -111,16 +126,20 @@ TableReadTotals ReadTableRows(const TableReadPlan& plan, const PageRunOptions& o
   if (plan.status != TablePlanStatus::kReady) return totals;
   // Rows handed to the receiver so far, for the row limit of the next unit.
   int64_t rows = 0;
-  const bool is2000 = context.shared.SqlVersion == SqlVersion::k2000;
-  for (const TableReadUnit& unit : plan.units) {
+  std::vector<std::vector<int32_t>> lists = TableUnitPages(plan, options, context);
+  int64_t stepPages = 0;
+  for (const std::vector<int32_t>& list : lists) stepPages += int64_t(list.size());
+  context.host.BeginStep(state.stepName, stepPages);
+  int64_t pagesBefore = 0;
+  for (size_t u = 0; u < plan.units.size(); ++u) {
+    const TableReadUnit& unit = plan.units[u];
     const PageRunContext run{context.files, plan.columns, context.shared, context.skip, context.trace,
                              context.text,  context.messages, context.host, sink, rows, rowLimit,
                              context.damage};
-    if (is2000) {
-      RunObjectPages(unit.objectPart, options, run, state);
-    } else {
-      RunAllocUnitPages(unit.objectPart, unit.indexPart, options, run, state);
-    }
+    BeginPageRun(state, std::move(lists[u]), options, context.text);
+    state.stepPagesBefore = pagesBefore;
+    ContinueParsePageRun(unit.objectPart, run, state);
+    pagesBefore += int64_t(state.PageList.size());
     totals.pages += int32_t(state.PageList.size());
     totals.pagesParsed += state.pagesParsed;
     rows += state.gridRows;

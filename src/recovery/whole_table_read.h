@@ -103,6 +103,11 @@ struct TableRowsContext {
   DamageReport* damage = nullptr;  // receives what the runs skipped, when given
 };
 
+// The pages of each unit of `plan` (a ready plan), as ReadTableRows chooses
+// them, in the order of the units.
+std::vector<std::vector<int32_t>> TableUnitPages(const TableReadPlan& plan, const PageRunOptions& options,
+                                                 const TableRowsContext& context);
+
 // Reads every unit of `plan` into `sink` with no row limit, or stops after
 // the page that takes the rows past `rowLimit` (kNoRowLimit: every page).
 // `state` describes the last unit's run afterwards.

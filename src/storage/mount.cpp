@@ -36,6 +36,8 @@ struct DirectoryPass {
   const MessageTables& messages;
   Host& host;
   ProgressThrottle throttle;
+  int64_t stepBase = 0;   // pages of the set before the file being read
+  int64_t filePages = 0;  // pages of that file
   std::unique_ptr<uint8_t[]> block;  // one block
   PageBuffer pfsPage;
 };
@@ -90,10 +92,12 @@ void FillDirectory(const DataFile& file, int32_t pageCount, int32_t base, FileSe
     }
     if (pass.throttle.Due()) {
       pass.host.SetProgress(ProgressPercent(first + pages, pageCount));
+      pass.host.StepPages(pass.stepBase + first + pages);
       pass.host.PumpMessages();
     }
   }
   pass.host.SetProgress(100);
+  pass.host.StepPages(pass.stepBase + pass.filePages);
 }
 
 // One contiguous part of a file's directory pass, read and checked on a
@@ -139,6 +143,7 @@ void FillDirectoryPart(const DataFile& file, int32_t base, bool checksums, bool 
       if (progress != nullptr && progress->throttle.Due()) {
         // The first part reports for all: the parts move at the same pace.
         progress->host.SetProgress(ProgressPercent(first + pages, part.to));
+        progress->host.StepPages(progress->stepBase + (first + pages) * progress->filePages / part.to);
         progress->host.PumpMessages();
       }
     }
@@ -179,6 +184,7 @@ void FillDirectoryInParts(const DataFile& file, int32_t pageCount, int32_t base,
     }
   }
   pass.host.SetProgress(100);
+  pass.host.StepPages(pass.stepBase + pass.filePages);
 }
 
 // Files shorter than this many blocks per thread are read on one thread.
@@ -276,12 +282,15 @@ bool MountFileSet(const MountRequest& request, FileSet& files, SqlVersion& versi
   // From 2012 on the PFS allocation tells the catalog's pages and a table's:
   // the marks are read whatever the free-page option says.
   const bool readPfs = request.readPfsAllocation || PagesByAllocation(shared.SqlVersion);
-  DirectoryPass pass{readPfs, checksums, messages, host, ProgressThrottle(),
+  DirectoryPass pass{readPfs, checksums, messages, host, ProgressThrottle(), 0, 0,
                      std::make_unique<uint8_t[]>(size_t(kBlockPages * kPageSize)), PageBuffer{}};
+  host.BeginStep("mount", total);
   for (int f = 0; f < files.FileCount(); ++f) {
     const DataFile& file = *files.File(f);
     int32_t base = f == 0 ? 0 : files.PageBases[size_t(f - 1)];
     host.SetProgress(0);
+    pass.stepBase = base;
+    pass.filePages = counts[size_t(f)];
     file.AdviseSequential();
     const int64_t blocks = (int64_t(counts[size_t(f)]) + kBlockPages - 1) / kBlockPages;
     const int jobs = int(std::clamp<int64_t>(std::min<int64_t>(request.jobs, blocks / kLeastBlocksPerPart), 1, 64));
