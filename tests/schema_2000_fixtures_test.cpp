@@ -12,7 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+// GCC 12 warns inside <regex> itself (maybe-uninitialized) when built
+// with the sanitizers; the warning is about the library's code, not ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 
