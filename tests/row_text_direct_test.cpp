@@ -124,7 +124,9 @@ Built BuildPages(int rows) {
     RecordSpec r;
     r.statusA = 0x30;
     r.columnCount = 30;
-    const int64_t money = pick(3) == 0 ? int64_t(random()) * int64_t(random()) : int64_t(pick(5)) * 25000;
+    // The product wraps as unsigned: any 64-bit pattern is a money value.
+    const int64_t money =
+        pick(3) == 0 ? int64_t(uint64_t(random()) * uint64_t(random())) : int64_t(pick(5)) * 25000;
     const uint32_t day = uint32_t(36000 + pick(40));
     const uint32_t ticks = pick(4) == 0 ? uint32_t(random()) : uint32_t(pick(300) * 300 + pick(300));
     Bytes fixed = Join({I32Bytes(int32_t(random())), I16Bytes(int16_t(pick(70000) - 35000)), U8Bytes(uint8_t(pick(256))),
